@@ -1,0 +1,3 @@
+#include "driver/convert.h"
+
+void ConvertAreas(RunState&) {}

@@ -1,0 +1,37 @@
+// Words: runs of bytes from 33 to 254 but the double-quote character and ";".
+// Every other byte separates words, and ";" also starts a comment that runs to
+// the end of its line. Keywords are found by folding a word with UpperCase,
+// which knows the Latin letters and the Cyrillic letters of DOS code page 866.
+#ifndef OVX2BBS_TEXT_WORDS_H_
+#define OVX2BBS_TEXT_WORDS_H_
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "text/textfile.h"
+
+// Every text value of the program is a short string: at most this many bytes,
+// anything appended beyond them dropped.
+constexpr size_t kShortMax = 255;
+using ShortString = std::string;
+
+// Appends what fits of s to a short string.
+void AppendShort(ShortString& to, std::string_view s);
+
+extern const std::array<bool, 256> WordChars;
+extern const std::array<unsigned char, 256> UpperTable;
+
+// The next word of f, as written (fold it with UpperCase for keyword tests):
+// its first 255 bytes, the rest of a longer word consumed and dropped. Empty at
+// the end of the data and from the first failure on.
+ShortString ReadWord(TextFile& f);
+
+// True when the word ReadWord returned last was the first of its line: nothing
+// but separators between it and the start of the data or the last line end (CR,
+// LF or CR LF).
+inline bool WordBeganLine(const TextFile& f) { return f.word_began_line; }
+
+ShortString UpperCase(std::string_view s);
+
+#endif  // OVX2BBS_TEXT_WORDS_H_

@@ -1,0 +1,162 @@
+#include "e2e.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (fs::temp_directory_path() / "ovx2bbs-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  if (made == nullptr) std::abort();
+  path_ = made;
+  // Open to all, so that a child running as nobody can work in it.
+  chmod(path_.c_str(), 0777);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(f.good()) << path;
+}
+
+std::optional<std::string> ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> ProgramCommand() {
+  std::vector<std::string> command;
+  if (const char* runner = std::getenv("OVX2BBS_RUNNER")) {
+    std::istringstream words(runner);
+    for (std::string w; words >> w;) command.push_back(w);
+  }
+  const char* program = std::getenv("OVX2BBS");
+  command.push_back(program != nullptr ? program : "ovx2bbs");
+  return command;
+}
+
+pid_t Start(const std::string& dir, const std::vector<std::string>& args,
+            const RunOptions& options, const std::string& capture_dir) {
+  std::vector<std::string> command = ProgramCommand();
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string out_path = options.stdout_path.empty() ? capture_dir + "/stdout"
+                                                     : options.stdout_path;
+  std::string err_path = capture_dir + "/stderr";
+
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  // The child: only async-signal-safe calls from here on matter, and failures
+  // end it with a status no test expects.
+  int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  int in = open("/dev/null", O_RDONLY);
+  if (out < 0 || err < 0 || in < 0) _exit(120);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  if (chdir(dir.c_str()) != 0) _exit(121);
+  if (options.file_size_limit >= 0) {
+    struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
+                           static_cast<rlim_t>(options.file_size_limit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
+  }
+  if (options.as_nobody) {
+    struct passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr || setgroups(0, nullptr) != 0 ||
+        setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {
+      _exit(123);
+    }
+  }
+  // The test runner may leave SIGINT ignored or blocked; the program must see
+  // it.
+  signal(SIGINT, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execvp(argv[0], argv.data());
+  _exit(124);
+}
+
+RunResult Wait(pid_t pid, const std::string& capture_dir) {
+  RunResult result;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+  result.out = ReadBytes(capture_dir + "/stdout").value_or("");
+  result.err = ReadBytes(capture_dir + "/stderr").value_or("");
+  return result;
+}
+
+RunResult RunProgram(const std::string& dir,
+                     const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  ScratchDir capture;
+  return Wait(Start(dir, args, options, capture.path()), capture.path());
+}
+
+std::string Visible(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n\n";
+    } else if (c < 32 || c >= 127 || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+void CheckCase(const E2eCase& c) {
+  SCOPED_TRACE(c.name);
+  ScratchDir dir;
+  for (const auto& [name, bytes] : c.before) {
+    if (bytes) WriteBytes(dir / name, *bytes);
+  }
+  RunResult r = RunProgram(dir.path(), c.args);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(Visible(r.out), Visible(c.out));
+  EXPECT_EQ(r.err, c.err);
+  FileSet expected = c.before;
+  for (const auto& [name, bytes] : c.after) expected[name] = bytes;
+  for (const auto& [name, bytes] : expected) {
+    std::optional<std::string> got = ReadBytes(dir / name);
+    if (!bytes) {
+      EXPECT_FALSE(got.has_value()) << name << " must not exist";
+    } else if (!got) {
+      ADD_FAILURE() << name << " is missing";
+    } else {
+      EXPECT_EQ(Visible(*got), Visible(*bytes)) << "in " << name;
+    }
+  }
+}

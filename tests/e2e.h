@@ -1,0 +1,83 @@
+// Runs the built program in a scratch directory and captures what it did, byte
+// for byte. The program is $OVX2BBS (set by CTest); $OVX2BBS_RUNNER, when set,
+// is a command put before it (an emulator, say), split at blanks.
+#ifndef OVX2BBS_TESTS_E2E_H_
+#define OVX2BBS_TESTS_E2E_H_
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// A directory of its own for one test, removed with everything in it
+// afterwards.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const {
+    return path_ + "/" + name;
+  }
+
+ private:
+  std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+// The file's bytes, or nothing when it does not exist.
+std::optional<std::string> ReadBytes(const std::string& path);
+
+struct RunOptions {
+  std::string stdout_path;    // where stdout goes instead of being captured
+  long file_size_limit = -1;  // RLIMIT_FSIZE for the child, in bytes
+  bool as_nobody = false;     // drop root rights in the child
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// The program as the tests run it, with the runner in front.
+std::vector<std::string> ProgramCommand();
+
+// Starts the program in dir with these arguments; Wait collects it.
+pid_t Start(const std::string& dir, const std::vector<std::string>& args,
+            const RunOptions& options, const std::string& capture_dir);
+RunResult Wait(pid_t pid, const std::string& capture_dir);
+
+RunResult RunProgram(const std::string& dir,
+                     const std::vector<std::string>& args,
+                     const RunOptions& options = RunOptions());
+
+// Shows bytes in a failure message with control and high bytes escaped.
+std::string Visible(const std::string& bytes);
+
+// Files before a run, and after it: a value of nullopt means the file must not
+// exist.
+using FileSet = std::map<std::string, std::optional<std::string>>;
+
+struct E2eCase {
+  const char* name;
+  std::vector<std::string> args;
+  FileSet before;
+  std::string out;
+  std::string err;
+  int status;
+  FileSet after;  // files not named here must be as they were before
+};
+
+inline void PrintTo(const E2eCase& c, std::ostream* os) { *os << c.name; }
+
+// Runs one case in a fresh scratch directory and checks stdout, stderr, exit
+// status and every file byte for byte.
+void CheckCase(const E2eCase& c);
+
+#endif  // OVX2BBS_TESTS_E2E_H_

@@ -1,0 +1,232 @@
+// The run's frame, end to end on the built program: command line, target
+// preparation, failures and their report, the keyboard break.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "e2e.h"
+
+namespace {
+
+const std::string kTitle = "\r\nOrvex to BBS filearea convertor\r\n\r\n";
+const std::string kUsage = kTitle +
+                           "Example: ovx2bbs.exe ovxareas.ini filearea.ctl "
+                           "<switch>\r\n"
+                           "Available switches are:\r\n"
+                           "  -T - convert to Tornado 1.x BBS\r\n"
+                           "  -M - convert to Maximus 3.x BBS\r\n";
+const std::string kInvalid = kTitle + "Invalid switch!\r\n";
+const std::string kNone = kTitle + "\r\nTotal 0 new area(s)\r\n";
+const std::optional<std::string> kAbsent = std::nullopt;
+
+// 200 bytes of text with a 0x1A at the given offset.
+std::string MarkAt(size_t at) {
+  std::string s(200, 'x');
+  s[at] = '\x1A';
+  return s;
+}
+
+const E2eCase kFrameCases[] = {
+    {"NoArguments", {}, {{"tgt", kAbsent}}, kUsage, "", 2, {}},
+    {"TwoArguments",
+     {"src", "tgt"},
+     {{"src", ""}},
+     kUsage,
+     "",
+     2,
+     {{"tgt", kAbsent}}},
+    {"FourArguments",
+     {"src", "tgt", "-T", "x"},
+     {{"src", ""}, {"tgt", "kept"}},
+     kUsage,
+     "",
+     2,
+     {}},
+    {"UnknownLetter",
+     {"src", "tgt", "-X"},
+     {{"src", ""}},
+     kInvalid,
+     "",
+     2,
+     {{"tgt", kAbsent}}},
+    {"SwitchWithMoreLetters",
+     {"src", "tgt", "-Tx"},
+     {{"src", ""}},
+     kInvalid,
+     "",
+     2,
+     {{"tgt", kAbsent}}},
+    {"SlashSwitch",
+     {"src", "tgt", "/T"},
+     {{"src", ""}},
+     kInvalid,
+     "",
+     2,
+     {{"tgt", kAbsent}}},
+    {"SwitchWithoutMinus",
+     {"src", "tgt", "T"},
+     {{"src", ""}},
+     kInvalid,
+     "",
+     2,
+     {{"tgt", kAbsent}}},
+    {"EmptySwitch",
+     {"src", "tgt", ""},
+     {{"src", ""}},
+     kInvalid,
+     "",
+     2,
+     {{"tgt", kAbsent}}},
+    {"TornadoCreatesTarget",
+     {"src", "tgt", "-T"},
+     {{"src", ""}},
+     kNone,
+     "",
+     0,
+     {{"tgt", ""}}},
+    {"LowerTornadoCreatesTarget",
+     {"src", "tgt", "-t"},
+     {{"src", ""}},
+     kNone,
+     "",
+     0,
+     {{"tgt", ""}}},
+    {"MaximusCreatesTarget",
+     {"src", "tgt", "-M"},
+     {{"src", ""}},
+     kNone,
+     "",
+     0,
+     {{"tgt", ""}}},
+    {"LowerMaximusCreatesTarget",
+     {"src", "tgt", "-m"},
+     {{"src", ""}},
+     kNone,
+     "",
+     0,
+     {{"tgt", ""}}},
+    {"ExistingTargetKept",
+     {"src", "tgt", "-M"},
+     {{"src", "; no areas here\r\n"},
+      {"tgt", "FileArea 1\r\nEnd FileArea\r\n"}},
+     kNone,
+     "",
+     0,
+     {}},
+    {"TargetCutAtMarkInTail",
+     {"src", "tgt", "-T"},
+     {{"src", ""}, {"tgt", "[FileArea]\r\n\x1A\x1A trailing junk"}},
+     kNone,
+     "",
+     0,
+     {{"tgt", "[FileArea]\r\n"}}},
+    {"TargetCutAtFirstOfLast128",
+     {"src", "tgt", "-T"},
+     {{"src", ""}, {"tgt", MarkAt(72)}},
+     kNone,
+     "",
+     0,
+     {{"tgt", std::string(72, 'x')}}},
+    {"MarkBeforeTailRefused",
+     {"src", "tgt", "-T"},
+     {{"src", ""}, {"tgt", MarkAt(71)}},
+     kTitle,
+     "ovx2bbs: target file has an end-of-file mark before its end: tgt\n",
+     1,
+     {}},
+    {"MissingSourceLeavesNewTarget",
+     {"missing.ini", "tgt", "-T"},
+     {},
+     kTitle,
+     "ovx2bbs: cannot open source file: missing.ini: No such file or "
+     "directory\n",
+     1,
+     {{"tgt", ""}}},
+    {"MissingDirectoryInTargetName",
+     {"src", "no/such/tgt", "-M"},
+     {{"src", ""}},
+     kTitle,
+     "ovx2bbs: cannot create target file: no/such/tgt: No such file or "
+     "directory\n",
+     1,
+     {}},
+};
+
+class Frame : public testing::TestWithParam<E2eCase> {};
+
+TEST_P(Frame, RunsAsExpected) { CheckCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Frame, testing::ValuesIn(kFrameCases),
+                         [](const testing::TestParamInfo<E2eCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST(FrameFailures, TargetThatIsADirectoryIsNotConverted) {
+  ScratchDir dir;
+  WriteBytes(dir / "src", "");
+  ASSERT_EQ(mkdir((dir / "areas").c_str(), 0755), 0);
+  RunResult r = RunProgram(dir.path(), {"src", "areas", "-T"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_EQ(r.err,
+            "ovx2bbs: cannot create target file: areas: Is a directory\n");
+}
+
+// A failed write to stdout must not pass for a successful run.
+TEST(FrameFailures, FullStdoutIsReported) {
+  ScratchDir dir;
+  WriteBytes(dir / "src", "");
+  RunOptions options;
+  options.stdout_path = "/dev/full";
+  RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "ovx2bbs: cannot write console: standard output: No space left on "
+            "device\n");
+  EXPECT_EQ(ReadBytes(dir / "tgt"), "");
+}
+
+// Root writes to anything, so as root the program runs as nobody for this one.
+TEST(FrameFailures, ReadOnlyTargetIsNotTouched) {
+  ScratchDir dir;
+  WriteBytes(dir / "src", "");
+  WriteBytes(dir / "tgt", "[FileArea]\r\n\x1A");
+  ASSERT_EQ(chmod((dir / "tgt").c_str(), 0444), 0);
+  chmod((dir / "src").c_str(), 0444);
+  RunOptions options;
+  options.as_nobody = geteuid() == 0;
+  RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_EQ(r.err,
+            "ovx2bbs: cannot open target file: tgt: Permission denied\n");
+  EXPECT_EQ(ReadBytes(dir / "tgt"), "[FileArea]\r\n\x1A");
+}
+
+// A source that never delivers keeps the run waiting; Ctrl-C must end it at
+// once.
+TEST(FrameFailures, KeyboardBreakEndsRunWith255) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "src").c_str(), 0666), 0);
+  ScratchDir capture;
+  pid_t pid =
+      Start(dir.path(), {"src", "tgt", "-M"}, RunOptions(), capture.path());
+  // The target is made before the source is opened, so it shows the run is
+  // waiting.
+  for (int i = 0; i < 500 && !ReadBytes(dir / "tgt"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(pid, SIGINT);
+  RunResult r = Wait(pid, capture.path());
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytes(dir / "tgt"), "");
+}
+
+}  // namespace

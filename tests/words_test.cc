@@ -1,0 +1,112 @@
+#include "text/words.h"
+
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+
+namespace {
+
+struct WordCase {
+  const char* name;
+  std::string input;
+  // Each word as read, with "^" in front when it was the first of its line.
+  std::vector<std::string> words;
+};
+
+std::vector<std::string> ReadAll(const std::string& bytes) {
+  ScratchDir dir;
+  WriteBytes(dir / "f", bytes);
+  ResetIoError();
+  TextFile f;
+  f.name = dir / "f";
+  OpenRead(f);
+  std::vector<std::string> words;
+  for (ShortString w = ReadWord(f); !w.empty(); w = ReadWord(f)) {
+    words.push_back((WordBeganLine(f) ? "^" : "") + w);
+    if (words.size() > 100) break;  // a reader that never ends
+  }
+  EXPECT_EQ(ReadWord(f), "") << "a word after the end";
+  CloseFile(f);
+  EXPECT_FALSE(IoError().failed) << IoError().what;
+  return words;
+}
+
+const WordCase kWordCases[] = {
+    {"CommentRightAfterWord",
+     "AREA;remark here\r\nnext\r\n",
+     {"^AREA", "^next"}},
+    {"CommentOnlyLine", "; nothing\r\n  ; more\r\n", {}},
+    {"QuotesSeparate", "Area \"New files\"\r\n", {"^Area", "New", "files"}},
+    {"SemicolonInsideQuotes", "\"a;b c\"\r\nd", {"^a", "^d"}},
+    {"ControlBytesSeparate",
+     std::string("a\tb\0c\x1F"
+                 "d\xFF"
+                 "e",
+                 9),
+     {"^a", "b", "c", "d", "e"}},
+    {"HighBytesAndDelJoin", "a\x7F\x80\xFE\xA0z", {"^a\x7F\x80\xFE\xA0z"}},
+    {"PunctuationJoins",
+     "Key=Value [x] a/b\\c:d",
+     {"^Key=Value", "[x]", "a/b\\c:d"}},
+    {"MarkEndsData",
+     "before\x1A"
+     "after",
+     {"^before"}},
+    {"MarkAfterSeparator", "one two \x1A three", {"^one", "two"}},
+    {"LastWordWithoutLineEnd", "x\r\nlast", {"^x", "^last"}},
+    {"LfOnlyCommentEndsAtLf", "a ; c\nb ; c\nc\n", {"^a", "^b", "^c"}},
+    {"LoneCrEndsComment", "a ;c\rb", {"^a", "^b"}},
+    {"LoneCrAndLfStartLines", "a\rb\nc\r\n d e", {"^a", "^b", "^c", "^d", "e"}},
+    {"CommentLineKeepsNextLineFresh", "x ;c\r\n\r\n  y z", {"^x", "^y", "z"}},
+    {"LeadingBlanksStillFirst", "  \t a b\r\n", {"^a", "b"}},
+    {"FirstWordAfterMidLineGap", "a  b\r\n", {"^a", "b"}},
+};
+
+TEST(ReadWord, SplitsAsWritten) {
+  for (const WordCase& c : kWordCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAll(c.input), c.words);
+  }
+}
+
+// A word beyond 255 bytes keeps its head, and what follows it is read as usual.
+TEST(ReadWord, LongWordIsCutButFullyConsumed) {
+  std::string input = std::string(300, 'w') + " next";
+  EXPECT_EQ(ReadAll(input),
+            (std::vector<std::string>{"^" + std::string(255, 'w'), "next"}));
+}
+
+TEST(ReadWord, FailedStateReadsNothing) {
+  ResetIoError();
+  TextFile f;
+  f.name = "never opened";
+  f.role = "source file";
+  EXPECT_EQ(ReadWord(f), "");
+  EXPECT_TRUE(IoError().failed);
+  EXPECT_EQ(IoError().what, "cannot read source file");
+  ResetIoError();
+}
+
+TEST(UpperCase, FoldsLatinAndCodePage866) {
+  struct {
+    std::string in, out;
+  } rows[] = {
+      {"area", "AREA"},
+      {"DeSc", "DESC"},
+      {"09:\\[]_~", "09:\\[]_~"},
+      {"\xA0\xAF\xE0\xEF", "\x80\x8F\x90\x9F"},  // a, p, r, ya in code page 866
+      {"\x80\x9F\xF0\xF1\xB0\xDF\xFE", "\x80\x9F\xF0\xF1\xB0\xDF\xFE"},
+      {"`{@[", "`{@["},  // the neighbours of the Latin ranges stay
+  };
+  for (const auto& r : rows) EXPECT_EQ(UpperCase(r.in), r.out) << Visible(r.in);
+}
+
+TEST(AppendShort, DropsWhatDoesNotFit) {
+  ShortString s(250, 'a');
+  AppendShort(s, "bcdefgh");
+  EXPECT_EQ(s, std::string(250, 'a') + "bcdef");
+  AppendShort(s, "x");
+  EXPECT_EQ(s.size(), 255u);
+}
+
+}  // namespace
