@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -117,6 +119,45 @@ RunResult RunProgram(const std::string& dir,
                      const RunOptions& options) {
   ScratchDir capture;
   return Wait(Start(dir, args, options, capture.path()), capture.path());
+}
+
+RunResult RunOnTerminal(const std::string& dir,
+                        const std::vector<std::string>& args,
+                        const std::vector<std::string>& env) {
+  RunResult result;
+  int master = -1;
+  int slave = -1;
+  struct termios raw;
+  cfmakeraw(&raw);
+  if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return result;
+  }
+  std::vector<std::string> command = ProgramCommand();
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    dup2(slave, 1);
+    if (chdir(dir.c_str()) != 0) _exit(121);
+    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    execvp(argv[0], argv.data());
+    _exit(124);
+  }
+  close(slave);
+  char buf[4096];
+  for (;;) {
+    ssize_t got = read(master, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // EIO once the program has closed its side
+    result.out.append(buf, static_cast<size_t>(got));
+  }
+  close(master);
+  result.status = Wait(pid, "/nonexistent").status;
+  return result;
 }
 
 std::string Visible(const std::string& bytes) {

@@ -57,6 +57,13 @@ RunResult RunProgram(const std::string& dir,
                      const std::vector<std::string>& args,
                      const RunOptions& options = RunOptions());
 
+// Runs the program with stdout on a terminal (a pseudo-terminal passing bytes
+// as they are) and these extra environment settings; out holds what the
+// terminal received.
+RunResult RunOnTerminal(const std::string& dir,
+                        const std::vector<std::string>& args,
+                        const std::vector<std::string>& env);
+
 // Shows bytes in a failure message with control and high bytes escaped.
 std::string Visible(const std::string& bytes);
 

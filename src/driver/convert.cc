@@ -1,3 +1,100 @@
 #include "driver/convert.h"
 
-void ConvertAreas(RunState&) {}
+#include "targets/maximus.h"
+#include "targets/tornado.h"
+#include "text/words.h"
+
+namespace {
+
+constexpr unsigned char kMarkAdded =
+    0xB1;  // medium shade in code pages 437 and 866
+constexpr unsigned char kMarkPresent = 0xB0;  // light shade
+
+struct AreaEntry {
+  ShortString Name;
+  ShortString Path;
+};
+
+bool EndsDefinition(const ShortString& folded) {
+  return folded == "AREA" || folded == "LINKS" || folded == "DESC";
+}
+
+// The description after "DESC", up to "AREA", "LINKS" or the end of the input;
+// the word that ended it is left in CurrentWord. Empty when no word follows
+// "DESC".
+ShortString ReadDescription(TextFile& source, ShortString& CurrentWord) {
+  ShortString Gathered;
+  int64_t WordCount = 0;
+  for (CurrentWord = ReadWord(source); !CurrentWord.empty();
+       CurrentWord = ReadWord(source)) {
+    ShortString folded = UpperCase(CurrentWord);
+    if (folded == "AREA" || folded == "LINKS") break;
+    ++WordCount;
+    if (WordCount > 1) AppendShort(Gathered, " ");
+    AppendShort(Gathered, CurrentWord);
+  }
+  // A name cut right after a blank would be read back from the target without
+  // it and never match, so the area would be appended on every run.
+  if (Gathered.size() == kShortMax && Gathered.back() == ' ') {
+    Gathered.pop_back();
+  }
+  return Gathered;
+}
+
+void WriteMark(TextFile& console, bool added) {
+  if (console.utf8_terminal) {
+    WriteText(console, added ? "\u2592" : "\u2591");
+  } else {
+    WriteChar(console, added ? kMarkAdded : kMarkPresent);
+  }
+}
+
+// Hands one area to the selected target: appended when the target lacks it.
+void ConvertArea(RunState& run, const AreaEntry& Entry, MaximusScan& maximus) {
+  int64_t MatchCount;
+  TornadoScan tornado;
+  if (run.Kind == TargetKind::kTornado) {
+    MatchCount = CheckTornadoArea(run.TargetFile, Entry.Name, tornado);
+  } else {
+    MatchCount = CheckMaximusArea(run.TargetFile, Entry.Name, maximus);
+  }
+  if (MatchCount == 0) {
+    if (run.Kind == TargetKind::kTornado) {
+      WriteTornadoArea(run.TargetFile, Entry.Name, Entry.Path, tornado);
+    } else {
+      WriteMaximusArea(run.TargetFile, Entry.Name, Entry.Path, maximus);
+    }
+    ++run.NewAreaCount;
+  }
+  WriteMark(run.Console, MatchCount == 0);
+}
+
+}  // namespace
+
+void ConvertAreas(RunState& run) {
+  TextFile& source = run.SourceFile;
+  MaximusScan maximus;
+  do {
+    ShortString CurrentWord = UpperCase(ReadWord(source));
+    while (CurrentWord == "AREA") {
+      AreaEntry Entry;
+      Entry.Name = UpperCase(ReadWord(source));
+      Entry.Path = UpperCase(ReadWord(source));
+      // The input ended inside "AREA tag path": there is no area to convert.
+      if (Entry.Path.empty()) return;
+      do {
+        CurrentWord = UpperCase(ReadWord(source));
+      } while (!CurrentWord.empty() && !EndsDefinition(CurrentWord));
+      if (CurrentWord == "DESC") {
+        ShortString description = ReadDescription(source, CurrentWord);
+        // "DESC" with nothing after it keeps the tag: an empty name would stand
+        // for every later area without a description.
+        if (!description.empty()) Entry.Name = description;
+      }
+      ShortString StopWord = CurrentWord;
+      ConvertArea(run, Entry, maximus);
+      // An "AREA" that ended this definition begins the next one.
+      CurrentWord = UpperCase(StopWord) == "AREA" ? "AREA" : "";
+    }
+  } while (!AtEnd(source));
+}

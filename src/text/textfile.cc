@@ -254,6 +254,7 @@ void OpenConsole(TextFile& f) {
   // Never cut back: whatever stdout is redirected to belongs to the caller.
   f.regular = false;
   f.flush_at = PlatformIsTerminal(f.handle) ? 0 : kConsoleBuffer;
+  f.utf8_terminal = PlatformConsoleIsUtf8();
 }
 
 void SkipLine(TextFile& f) {

@@ -53,6 +53,9 @@ struct TextFile {
   bool word_began_line = false;  // the last word read was the first of its line
   LineEnd first_line_end = LineEnd::kUnknown;
 
+  // The console only: a terminal that shows UTF-8.
+  bool utf8_terminal = false;
+
   // After OpenAppend: the byte the new text follows, -1 when the file is empty
   // or a device.
   int last_byte = -1;

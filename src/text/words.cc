@@ -64,6 +64,18 @@ ShortString ReadWord(TextFile& f) {
   return word;
 }
 
+ShortString ReadRestOfLine(TextFile& f, ShortString& next) {
+  ShortString joined;
+  bool first = true;
+  for (next = ReadWord(f); !next.empty() && !WordBeganLine(f);
+       next = ReadWord(f)) {
+    if (!first) AppendShort(joined, " ");
+    AppendShort(joined, next);
+    first = false;
+  }
+  return joined;
+}
+
 ShortString UpperCase(std::string_view s) {
   ShortString folded(s);
   for (char& c : folded)

@@ -32,6 +32,11 @@ ShortString ReadWord(TextFile& f);
 // LF or CR LF).
 inline bool WordBeganLine(const TextFile& f) { return f.word_began_line; }
 
+// The words after the last one read, up to the end of its line, joined by
+// single blanks (at most 255 bytes). The first word of the next line, or the
+// empty word at the end of the data, is left in next.
+ShortString ReadRestOfLine(TextFile& f, ShortString& next);
+
 ShortString UpperCase(std::string_view s);
 
 #endif  // OVX2BBS_TEXT_WORDS_H_

@@ -1,0 +1,23 @@
+#include "targets/block.h"
+
+void BeginBlock(TextFile& target, LineEnd line_end) {
+  OpenAppend(target);
+  // Maximus for Unix keeps a CR as part of each value it reads, so a file kept
+  // with lone LFs gets lone LFs.
+  target.line_end = line_end == LineEnd::kLf ? "\n" : "\r\n";
+  // Without it the block's first line would run on from the last one: "End
+  // FileArea" merged with "FileArea", or "[FileArea]" inside a remark.
+  if (target.last_byte >= 0 && target.last_byte != kCr &&
+      target.last_byte != kLf) {
+    EndLine(target);
+  }
+}
+
+void WriteBlockLine(TextFile& target, std::string_view key,
+                    std::string_view value) {
+  WriteText(target, key);
+  WriteText(target, value);
+  EndLine(target);
+}
+
+void EndBlock(TextFile& target) { CloseFile(target); }

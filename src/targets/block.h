@@ -1,0 +1,22 @@
+// What both targets do to append one block: after the file's last byte, on a
+// line of its own, with the line ends the file already uses, and whole or not
+// at all.
+#ifndef OVX2BBS_TARGETS_BLOCK_H_
+#define OVX2BBS_TARGETS_BLOCK_H_
+
+#include <string_view>
+
+#include "text/textfile.h"
+
+// Opens the target for appending one block whose lines end as line_end says (CR
+// LF unless the file keeps lone LFs), and starts a new line when the file's
+// last line has no line end. Nothing reaches the file before EndBlock.
+void BeginBlock(TextFile& target, LineEnd line_end);
+// One line of a block: a key (blanks included) and its value.
+void WriteBlockLine(TextFile& target, std::string_view key,
+                    std::string_view value);
+// Writes the block out and closes the target; a block that cannot be written
+// whole is taken out again, and the failure is kept for the driver.
+void EndBlock(TextFile& target);
+
+#endif  // OVX2BBS_TARGETS_BLOCK_H_

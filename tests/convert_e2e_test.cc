@@ -1,0 +1,216 @@
+// Whole conversions on the built program: source and target before, switch,
+// then stdout, target after and exit status, byte for byte.
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+
+namespace {
+
+const std::string kTitle = "\r\nOrvex to BBS filearea convertor\r\n\r\n";
+
+// Console text of a run with these marks: '+' an area added, '.' one already
+// present.
+std::string Console(const std::string& marks) {
+  std::string out = kTitle;
+  int added = 0;
+  for (char m : marks) {
+    out += m == '+' ? '\xB1' : '\xB0';
+    added += m == '+';
+  }
+  return out + "\r\nTotal " + std::to_string(added) + " new area(s)\r\n";
+}
+
+std::string Lines(std::initializer_list<std::string> lines,
+                  const std::string& eol) {
+  std::string text;
+  for (const auto& l : lines) text += l + eol;
+  return text;
+}
+
+std::string Tornado(const std::string& name, const std::string& path,
+                    const std::string& eol = "\r\n") {
+  return Lines(
+      {"[FileArea]", "Area          \"" + name + "\"", "DLPath         " + path,
+       "FileList       " + path + "FILES.BBS", "ULPath         " + path,
+       "Scan_NewFiles  Yes", "DL_Security    0", "UL_Security    0",
+       "List_Security  0", "Show_Security  0", "Group          ALL", ";"},
+      eol);
+}
+
+std::string Maximus(int number, const std::string& name,
+                    const std::string& path, const std::string& eol = "\r\n") {
+  return Lines({"FileArea " + std::to_string(number), "   ACS          Demoted",
+                "   Desc         " + name, "   Download     " + path,
+                "   Upload       " + path, "End FileArea", ";"},
+               eol);
+}
+
+E2eCase Case(const char* name, const char* sw, const std::string& source,
+             const std::string& target, const std::string& marks,
+             const std::string& appended) {
+  return {name,
+          {"src", "tgt", sw},
+          {{"src", source}, {"tgt", target}},
+          Console(marks),
+          "",
+          0,
+          {{"tgt", target + appended}}};
+}
+
+// A 255-byte description cut right after a blank: "x...x " once the blank is
+// in.
+const std::string kLongWord(250, 'x');
+const std::string kCutAfterBlank = kLongWord + " abcd efgh";
+const std::string kLongPath = "C:\\" + std::string(250, 'P') + "\\";
+
+class Conversion : public testing::TestWithParam<E2eCase> {};
+
+TEST_P(Conversion, AppendsExactly) { CheckCase(GetParam()); }
+
+const E2eCase kTornadoCases[] = {
+    Case("WordsBeforeFirstAreaPassedOver", "-T",
+         "Origin 2:5020/1\r\n; remark AREA x y\r\nAREA t c:\\p\\\r\nDESC "
+         "Files\r\n",
+         "", "+", Tornado("Files", "C:\\P\\")),
+    Case("KeywordsInAnyCase", "-T",
+         "area newapps c:\\files\\new\\\r\ndEsC New  applications\r\nLiNkS "
+         "2:5020/1\r\n",
+         "", "+", Tornado("New applications", "C:\\FILES\\NEW\\")),
+    Case("LinksBeforeDescKeepsTag", "-T",
+         "AREA soft c:\\s\\\r\nLINKS 2:5020/1\r\nDESC Not used\r\n", "", "+",
+         Tornado("SOFT", "C:\\S\\")),
+    Case("AreasChainedWithoutLinks", "-T",
+         "AREA a p1 AREA b p2 DESC Second AREA c p3", "", "+++",
+         Tornado("A", "P1") + Tornado("Second", "P2") + Tornado("C", "P3")),
+    Case("DescriptionOverLines", "-T",
+         "AREA t p\r\nDESC Weekly nodelist\r\n   and\tnodediff\r\nLINKS 1\r\n",
+         "", "+", Tornado("Weekly nodelist and nodediff", "P")),
+    Case("AreaInDescriptionStartsNextArea", "-T",
+         "AREA t p\r\nDESC Best area files c:\\f\\\r\nLINKS 1\r\n", "", "++",
+         Tornado("Best", "P") + Tornado("FILES", "C:\\F\\")),
+    Case("LinksInDescriptionEndsIt", "-T",
+         "AREA t p\r\nDESC Hub links list\r\n", "", "+", Tornado("Hub", "P")),
+    Case("SemicolonInDescription", "-T",
+         "AREA t p\r\nDESC Games;and the rest\r\n  for DOS\r\nLINKS 1\r\n", "",
+         "+", Tornado("Games for DOS", "P")),
+    Case("InputEndsInsideSkip", "-T", "AREA t p some more words", "", "+",
+         Tornado("T", "P")),
+    Case("InputEndsInsideDescription", "-T", "AREA t p\r\nDESC last one", "",
+         "+", Tornado("last one", "P")),
+    Case("InputEndsAfterTag", "-T", "AREA t p\r\nAREA lonely\r\n", "", "+",
+         Tornado("T", "P")),
+    Case("InputEndsAfterArea", "-T", "; nothing yet\r\nAREA", "", "", ""),
+    Case("MarkEndsSource", "-T", "AREA t p\x1A AREA u q\r\n", "", "+",
+         Tornado("T", "P")),
+    Case("TwiceInOneRunAddedOnce", "-T",
+         "AREA a p DESC Same LINKS 1\r\nAREA b q DESC Same LINKS 2\r\n", "",
+         "+.", Tornado("Same", "P")),
+    Case("EmptyDescKeepsTag", "-T",
+         "AREA a p DESC LINKS 1 AREA b q DESC AREA c r DESC", "", "+++",
+         Tornado("A", "P") + Tornado("B", "Q") + Tornado("C", "R")),
+    Case("CyrillicPathFolded", "-T",
+         "AREA rus c:\\\xAF\xE0\xAE\xA3\\ DESC \xE0\xE3\xE1", "", "+",
+         Tornado("\xE0\xE3\xE1", "C:\\\x8F\x90\x8E\x83\\")),
+    Case("CutDescriptionLosesTrailingBlank", "-T",
+         "AREA t p DESC " + kCutAfterBlank, "", "+",
+         Tornado(kLongWord + " abcd", "P")),
+    Case("LongDescriptionCutAt255", "-T",
+         "AREA t p DESC " + kLongWord + " abcdefghij", "", "+",
+         Tornado(kLongWord + " abcd", "P")),
+    Case("LongPathWrittenWhole", "-T", "AREA t " + kLongPath, "", "+",
+         Tornado("T", kLongPath)),
+    Case("PresentWithOtherSpacing", "-T", "AREA t p DESC New files\r\n",
+         "[FileArea]\r\nArea \"  New   files \"\r\nDLPath x\r\n", ".", ""),
+    Case("OtherLetterCaseIsNew", "-T", "AREA t p DESC New Files\r\n",
+         "[FileArea]\r\nArea \"New files\"\r\n", "+",
+         Tornado("New Files", "P")),
+    Case(
+        "KeysBeforePathDoNotHideName", "-T", "AREA t p DESC Docs\r\n",
+        "[FileArea]\r\nArea \"Docs\"\r\nULPath c:\\up\\\r\nDLPath c:\\dl\\\r\n",
+        ".", ""),
+    Case("AreaOutsideLineStartIgnored", "-T", "AREA t p DESC Docs\r\n",
+         "[Other]\r\nName Area 51\r\n[FileArea]\r\nArea \"Docs\"\r\n", ".", ""),
+    Case("AreaInRemarkIgnored", "-T", "AREA t p DESC Docs\r\n",
+         "; Area \"Docs\"\r\n", "+", Tornado("Docs", "P")),
+    Case("TargetWithoutFinalLineEnd", "-T", "AREA t p\r\n", "Group ALL", "+",
+         "\r\n" + Tornado("T", "P")),
+    Case("TargetEndingInRemark", "-T", "AREA t p\r\n", "; my own remark", "+",
+         "\r\n" + Tornado("T", "P")),
+    Case("LfTargetGetsLfBlock", "-T", "AREA t p\r\n", "; kept the Unix way\n",
+         "+", Tornado("T", "P", "\n")),
+    Case("LfTargetWithoutFinalLineEnd", "-T", "AREA t p\r\n", "; one\n; two",
+         "+", "\n" + Tornado("T", "P", "\n")),
+    Case("LoneCrTargetGetsCrLf", "-T", "AREA t p\r\n", "; old\r", "+",
+         Tornado("T", "P")),
+};
+
+INSTANTIATE_TEST_SUITE_P(Tornado, Conversion, testing::ValuesIn(kTornadoCases),
+                         [](const testing::TestParamInfo<E2eCase>& info) {
+                           return info.param.name;
+                         });
+
+const std::string kThreeAreas =
+    "FileArea 7\r\n   Desc One\r\nEnd FileArea\r\n"
+    "FileArea Files\r\n  desc Two\r\nEnd FileArea\r\n"
+    "FileArea 9\r\nDESC Three\r\nEnd FileArea\r\n";
+
+const E2eCase kMaximusCases[] = {
+    Case("EmptyTargetStartsAtOne", "-M", "AREA t c:\\p\\ DESC New files\r\n",
+         "", "+", Maximus(1, "New files", "C:\\P\\")),
+    Case("NumberFollowsDescCount", "-M", "AREA t p DESC Four\r\n", kThreeAreas,
+         "+", Maximus(4, "Four", "P")),
+    Case("TwoNewAreasCountOn", "-M", "AREA a p AREA b q\r\n", "", "++",
+         Maximus(1, "A", "P") + Maximus(2, "B", "Q")),
+    Case("NumberInUseIsSkipped", "-M", "AREA t p\r\n",
+         "FileArea 1\r\nDesc a\r\nFileArea 4\r\nDesc b\r\nFileArea 2\r\nDesc "
+         "c\r\n"
+         "FileArea 5\r\n",
+         "+", Maximus(6, "T", "P")),
+    Case("NumberComparedAsWritten", "-M", "AREA t p\r\n",
+         "FileArea 01\r\nDesc a\r\n", "+", Maximus(2, "T", "P")),
+    Case("PresentNameNotAdded", "-M", "AREA t p DESC Two\r\n", kThreeAreas, ".",
+         ""),
+    Case("OtherLetterCaseIsNew", "-M", "AREA t p DESC two\r\n", kThreeAreas,
+         "+", Maximus(4, "two", "P")),
+    Case("DescInRemarkNotCounted", "-M", "AREA t p\r\n",
+         "; Desc old\r\nFileArea 1\r\n   Desc One ; first\r\n", "+",
+         Maximus(2, "T", "P")),
+    Case("DescOutsideLineStartNotCounted", "-M", "AREA t p\r\n",
+         "% `Desc' is the name\r\n   Desc One\r\n", "+", Maximus(2, "T", "P")),
+    Case("NameWithDownloadStillMatches", "-M",
+         "AREA t p DESC Download and upload\r\n",
+         Maximus(1, "Download and upload", "P"), ".", ""),
+    Case("EndFileAreaWithoutLineEnd", "-M", "AREA t p\r\n",
+         "FileArea 1\r\nDesc a\r\nEnd FileArea", "+",
+         "\r\n" + Maximus(2, "T", "P")),
+    Case("LfTargetGetsLfBlock", "-M", "AREA t p\r\n",
+         "FileArea 1\n   Desc a\nEnd FileArea\n", "+",
+         Maximus(2, "T", "P", "\n")),
+    Case("TwiceInOneRunAddedOnce", "-M", "AREA a p DESC X AREA b q DESC X\r\n",
+         "", "+.", Maximus(1, "X", "P")),
+};
+
+INSTANTIATE_TEST_SUITE_P(Maximus, Conversion, testing::ValuesIn(kMaximusCases),
+                         [](const testing::TestParamInfo<E2eCase>& info) {
+                           return info.param.name;
+                         });
+
+// On a terminal that shows UTF-8 the marks are the shade characters themselves;
+// on any other terminal they stay the code page bytes.
+TEST(ProgressMarks, FollowTheTerminal) {
+  struct {
+    const char* locale;
+    std::string marks;
+  } rows[] = {{"LC_ALL=C.UTF-8", "\u2592\u2591"}, {"LC_ALL=C", "\xB1\xB0"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.locale);
+    ScratchDir dir;
+    WriteBytes(dir / "src", "AREA a p AREA a q\r\n");
+    RunResult r = RunOnTerminal(dir.path(), {"src", "tgt", "-T"}, {row.locale});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Visible(r.out),
+              Visible(kTitle + row.marks + "\r\nTotal 1 new area(s)\r\n"));
+  }
+}
+
+}  // namespace
