@@ -13,6 +13,8 @@ struct RerunCase {
   std::string source;
 };
 
+void PrintTo(const RerunCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string kLong(250, 'x');
 
 const RerunCase kAwkwardSources[] = {
@@ -89,6 +91,8 @@ struct RealCase {
   const char* before;  // fixture the target starts as; nullptr for none
   const char* expected;
 };
+
+void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
 
 // The bundled example into new files, and into the sample control file of a
 // real Maximus installation (LF line ends, "%" remarks, areas 0 to 3): that one
