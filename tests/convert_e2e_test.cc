@@ -142,6 +142,14 @@ const E2eCase kTornadoCases[] = {
          "+", "\n" + Tornado("T", "P", "\n")),
     Case("LoneCrTargetGetsCrLf", "-T", "AREA t p\r\n", "; old\r", "+",
          Tornado("T", "P")),
+    // A device keeps nothing to read back, so every area is new every time.
+    {"DeviceTargetNeverHoldsAreas",
+     {"src", "/dev/null", "-T"},
+     {{"src", "AREA a p\r\nAREA a p\r\n"}},
+     Console("++"),
+     "",
+     0,
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tornado, Conversion, testing::ValuesIn(kTornadoCases),

@@ -46,20 +46,25 @@ std::optional<std::string> ReadBytes(const std::string& path) {
   return s.str();
 }
 
-std::vector<std::string> ProgramCommand() {
+std::vector<std::string> ProgramCommand(const char* program_setting) {
   std::vector<std::string> command;
   if (const char* runner = std::getenv("OVX2BBS_RUNNER")) {
     std::istringstream words(runner);
     for (std::string w; words >> w;) command.push_back(w);
   }
-  const char* program = std::getenv("OVX2BBS");
-  command.push_back(program != nullptr ? program : "ovx2bbs");
+  const char* program = std::getenv(program_setting);
+  if (program == nullptr) {
+    program = std::string(program_setting) == "OVX2BBS_REREAD"
+                  ? OVX2BBS_REREAD_PROGRAM
+                  : OVX2BBS_PROGRAM;
+  }
+  command.push_back(program);
   return command;
 }
 
 pid_t Start(const std::string& dir, const std::vector<std::string>& args,
             const RunOptions& options, const std::string& capture_dir) {
-  std::vector<std::string> command = ProgramCommand();
+  std::vector<std::string> command = ProgramCommand(options.program);
   command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : command) argv.push_back(a.data());

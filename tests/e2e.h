@@ -37,6 +37,8 @@ struct RunOptions {
   std::string stdout_path;    // where stdout goes instead of being captured
   long file_size_limit = -1;  // RLIMIT_FSIZE for the child, in bytes
   bool as_nobody = false;     // drop root rights in the child
+  const char* program =
+      "OVX2BBS";  // the environment setting that names the program
 };
 
 struct RunResult {
@@ -45,8 +47,8 @@ struct RunResult {
   std::string err;
 };
 
-// The program as the tests run it, with the runner in front.
-std::vector<std::string> ProgramCommand();
+// The program named by the environment setting, with the runner in front.
+std::vector<std::string> ProgramCommand(const char* program = "OVX2BBS");
 
 // Starts the program in dir with these arguments; Wait collects it.
 pid_t Start(const std::string& dir, const std::vector<std::string>& args,

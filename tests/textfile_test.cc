@@ -80,24 +80,32 @@ TEST_F(TextFileTest, AppendKnowsTheLastByte) {
   }
 }
 
-TEST_F(TextFileTest, EndMarkBeforeTail) {
+TEST_F(TextFileTest, BytesAfterData) {
   struct {
     std::string bytes;
-    bool hidden;
+    int64_t after;
   } rows[] = {
-      {"", false},
-      {"abc\x1A", false},
-      {std::string(10, 'a') + "\x1A" + std::string(128, 'b'), true},
-      {std::string(10, 'a') + "\x1A" + std::string(127, 'b'), false},
-      {std::string(70000, 'a') + "\x1A" + std::string(70000, 'b'), true},
+      {"", 0},
+      {"abc", 0},
+      {"abc\x1A", 1},
+      {std::string(10, 'a') + "\x1A" + std::string(128, 'b'), 129},
+      // Across read windows, with a second mark that must not count.
+      {std::string(70000, 'a') + "\x1A" + std::string(70000, 'b') + "\x1A",
+       70002},
   };
   for (const auto& r : rows) {
     TextFile f = File("scan");
     WriteBytes(f.name, r.bytes);
     OpenRead(f);
-    EXPECT_EQ(EndMarkBeforeTail(f), r.hidden) << r.bytes.size();
+    EXPECT_EQ(BytesAfterData(f), r.after) << r.bytes.size();
     CloseFile(f);
   }
+  TextFile device = File("device");
+  device.name = "/dev/null";
+  OpenRead(device);
+  EXPECT_EQ(BytesAfterData(device), -1);
+  CloseFile(device);
+  EXPECT_FALSE(IoFailed());
 }
 
 TEST_F(TextFileTest, SkipLine) {

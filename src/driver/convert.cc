@@ -49,20 +49,25 @@ void WriteMark(TextFile& console, bool added) {
   }
 }
 
+// What the selected target holds, for the whole run.
+struct TargetIndex {
+  TornadoIndex tornado;
+  MaximusIndex maximus;
+};
+
 // Hands one area to the selected target: appended when the target lacks it.
-void ConvertArea(RunState& run, const AreaEntry& Entry, MaximusScan& maximus) {
+void ConvertArea(RunState& run, const AreaEntry& Entry, TargetIndex& index) {
   int64_t MatchCount;
-  TornadoScan tornado;
   if (run.Kind == TargetKind::kTornado) {
-    MatchCount = CheckTornadoArea(run.TargetFile, Entry.Name, tornado);
+    MatchCount = CheckTornadoArea(run.TargetFile, index.tornado, Entry.Name);
   } else {
-    MatchCount = CheckMaximusArea(run.TargetFile, Entry.Name, maximus);
+    MatchCount = CheckMaximusArea(run.TargetFile, index.maximus, Entry.Name);
   }
   if (MatchCount == 0) {
     if (run.Kind == TargetKind::kTornado) {
-      WriteTornadoArea(run.TargetFile, Entry.Name, Entry.Path, tornado);
+      WriteTornadoArea(run.TargetFile, index.tornado, Entry.Name, Entry.Path);
     } else {
-      WriteMaximusArea(run.TargetFile, Entry.Name, Entry.Path, maximus);
+      WriteMaximusArea(run.TargetFile, index.maximus, Entry.Name, Entry.Path);
     }
     ++run.NewAreaCount;
   }
@@ -73,7 +78,7 @@ void ConvertArea(RunState& run, const AreaEntry& Entry, MaximusScan& maximus) {
 
 void ConvertAreas(RunState& run) {
   TextFile& source = run.SourceFile;
-  MaximusScan maximus;
+  TargetIndex index;
   do {
     ShortString CurrentWord = UpperCase(ReadWord(source));
     while (CurrentWord == "AREA") {
@@ -92,7 +97,7 @@ void ConvertAreas(RunState& run) {
         if (!description.empty()) Entry.Name = description;
       }
       ShortString StopWord = CurrentWord;
-      ConvertArea(run, Entry, maximus);
+      ConvertArea(run, Entry, index);
       // An "AREA" that ended this definition begins the next one.
       CurrentWord = UpperCase(StopWord) == "AREA" ? "AREA" : "";
     }

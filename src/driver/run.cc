@@ -26,7 +26,7 @@ void PrepareTarget(TextFile& target) {
   // block appended after it, from the next run's checks too: each run would add
   // all areas again. Such a file is left as it is.
   OpenRead(target);
-  bool hidden_tail = EndMarkBeforeTail(target);
+  bool hidden_tail = BytesAfterData(target) > kCutTail;
   CloseFile(target);
   if (hidden_tail) {
     FailWith("target file has an end-of-file mark before its end", target.name,
@@ -97,6 +97,7 @@ int RunConverter(int argc, const char* const argv[]) {
   PrepareTarget(run.TargetFile);
   OpenRead(run.SourceFile);
   ConvertAreas(run);
+  if (run.TargetFile.mode != FileMode::kClosed) CloseFile(run.TargetFile);
 
   EndLine(run.Console);
   WriteText(run.Console, "Total ");

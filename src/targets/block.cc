@@ -1,7 +1,7 @@
 #include "targets/block.h"
 
 void BeginBlock(TextFile& target, LineEnd line_end) {
-  OpenAppend(target);
+  if (target.mode != FileMode::kWriting) OpenAppend(target);
   // Maximus for Unix keeps a CR as part of each value it reads, so a file kept
   // with lone LFs gets lone LFs.
   target.line_end = line_end == LineEnd::kLf ? "\n" : "\r\n";
@@ -20,4 +20,7 @@ void WriteBlockLine(TextFile& target, std::string_view key,
   EndLine(target);
 }
 
-void EndBlock(TextFile& target) { CloseFile(target); }
+void EndBlock(TextFile& target) {
+  FlushFile(target);
+  if (!IoFailed()) target.last_byte = kLf;
+}

@@ -8,15 +8,17 @@
 
 #include "text/textfile.h"
 
-// Opens the target for appending one block whose lines end as line_end says (CR
-// LF unless the file keeps lone LFs), and starts a new line when the file's
-// last line has no line end. Nothing reaches the file before EndBlock.
+// Starts one block whose lines end as line_end says (CR LF unless the file
+// keeps lone LFs), opening the target for appending when it is not open for
+// writing yet, and starts a new line when the file's last line has no line end.
+// Nothing reaches the file before EndBlock.
 void BeginBlock(TextFile& target, LineEnd line_end);
 // One line of a block: a key (blanks included) and its value.
 void WriteBlockLine(TextFile& target, std::string_view key,
                     std::string_view value);
-// Writes the block out and closes the target; a block that cannot be written
-// whole is taken out again, and the failure is kept for the driver.
+// Writes the block out in one piece, leaving the target open for the next one;
+// a block that cannot be written whole is taken out again, and the failure is
+// kept.
 void EndBlock(TextFile& target);
 
 #endif  // OVX2BBS_TARGETS_BLOCK_H_

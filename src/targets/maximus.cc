@@ -1,13 +1,14 @@
 #include "targets/maximus.h"
 
+#include <algorithm>
+#include <string>
+
 #include "targets/block.h"
 
-int64_t CheckMaximusArea(TextFile& target, const ShortString& name,
-                         MaximusScan& scan) {
+namespace {
+
+void ReadMaximusIndex(TextFile& target, MaximusIndex& index) {
   OpenRead(target);
-  int64_t MatchCount = 0;
-  scan.MaximusAreaCount = 0;
-  scan.UsedNumbers.clear();
   // Keys count only where they open a line, so the "% `Desc' specifies ..."
   // remarks of real control files, or a name holding "Download", cannot
   // mislead.
@@ -19,32 +20,41 @@ int64_t CheckMaximusArea(TextFile& target, const ShortString& name,
     }
     ShortString key = UpperCase(word);
     if (key == "DESC") {
-      if (ReadRestOfLine(target, word) == name) ++MatchCount;
-      ++scan.MaximusAreaCount;
+      AddName(index.Names, ReadRestOfLine(target, word));
+      ++index.MaximusAreaCount;
     } else {
       word = ReadWord(target);
       if (key == "FILEAREA" && !word.empty() && !WordBeganLine(target)) {
-        scan.UsedNumbers.insert(word);
+        AddName(index.UsedNumbers, word);
         word = ReadWord(target);
       }
     }
   }
-  scan.line_end = target.first_line_end;
-  return MatchCount;
+  index.line_end = target.first_line_end;
+  index.grows = BytesAfterData(target) == 0;
+  index.ready = true;
 }
 
-int64_t NextMaximusNumber(const MaximusScan& scan) {
-  int64_t n = scan.MaximusAreaCount + 1;
-  while (scan.UsedNumbers.count(std::to_string(n)) != 0) ++n;
+int64_t NextNumber(MaximusIndex& index) {
+  // A long run of numbers in use is walked once per run, not once per block.
+  int64_t n = std::max(index.MaximusAreaCount + 1, index.search_from);
+  while (CountName(index.UsedNumbers, std::to_string(n)) != 0) ++n;
+  index.search_from = n;
   return n;
 }
 
-void WriteMaximusArea(TextFile& target, const ShortString& name,
-                      const ShortString& path, MaximusScan& scan) {
-  CloseFile(target);
-  BeginBlock(target, scan.line_end);
-  int64_t number = NextMaximusNumber(scan);
-  ++scan.MaximusAreaCount;
+}  // namespace
+
+int64_t CheckMaximusArea(TextFile& target, MaximusIndex& index,
+                         const ShortString& name) {
+  if (!index.ready) ReadMaximusIndex(target, index);
+  return IoFailed() ? 0 : CountName(index.Names, name);
+}
+
+void WriteMaximusArea(TextFile& target, MaximusIndex& index,
+                      const ShortString& name, const ShortString& path) {
+  BeginBlock(target, index.line_end);
+  int64_t number = NextNumber(index);
   WriteText(target, "FileArea ");
   WriteNumber(target, number);
   EndLine(target);
@@ -55,4 +65,9 @@ void WriteMaximusArea(TextFile& target, const ShortString& name,
   WriteBlockLine(target, "End FileArea", "");
   WriteBlockLine(target, ";", "");
   EndBlock(target);
+  if (index.grows && !IoFailed()) {
+    AddName(index.Names, name);
+    ++index.MaximusAreaCount;
+    AddName(index.UsedNumbers, std::to_string(number));
+  }
 }

@@ -6,32 +6,33 @@
 #define OVX2BBS_TARGETS_MAXIMUS_H_
 
 #include <cstdint>
-#include <set>
-#include <string>
 
+#include "targets/names.h"
 #include "text/textfile.h"
 #include "text/words.h"
 
-// What the check learnt of the target for the writer that follows it.
-struct MaximusScan {
-  int64_t MaximusAreaCount = 0;
-  std::set<std::string> UsedNumbers;  // the words after "FileArea", as written
+// What the target holds, read once at the first check and kept up to date with
+// every block appended, so that a run reads the target only once.
+struct MaximusIndex {
+  bool ready = false;
+  NameCounts Names;              // the names of the "Desc" lines
+  int64_t MaximusAreaCount = 0;  // the "Desc" lines
+  NameCounts UsedNumbers;        // the words after "FileArea", as written
+  int64_t search_from =
+      0;  // below this, every number from MaximusAreaCount + 1 is used
   LineEnd line_end = LineEnd::kUnknown;
+  bool grows = false;  // as for Tornado: appended blocks read back
 };
 
-// How many areas in the target carry exactly this name; reads all of it, counts
-// its areas and leaves it open for reading. Finds nothing once a failure is
-// kept.
-int64_t CheckMaximusArea(TextFile& target, const ShortString& name,
-                         MaximusScan& scan);
+// How many areas in the target carry exactly this name. Finds nothing once a
+// failure is kept.
+int64_t CheckMaximusArea(TextFile& target, MaximusIndex& index,
+                         const ShortString& name);
 
-// The number the next block gets: the first at or above MaximusAreaCount + 1
-// that no "FileArea" line carries yet.
-int64_t NextMaximusNumber(const MaximusScan& scan);
-
-// Appends the seven-line block of one area after the check, raises
-// MaximusAreaCount and leaves the target closed.
-void WriteMaximusArea(TextFile& target, const ShortString& name,
-                      const ShortString& path, MaximusScan& scan);
+// Appends the seven-line block of one area, numbered with the first number at
+// or above MaximusAreaCount + 1 that no "FileArea" line carries yet, and raises
+// MaximusAreaCount. Leaves the target open for appending.
+void WriteMaximusArea(TextFile& target, MaximusIndex& index,
+                      const ShortString& name, const ShortString& path);
 
 #endif  // OVX2BBS_TARGETS_MAXIMUS_H_

@@ -2,29 +2,37 @@
 
 #include "targets/block.h"
 
-int64_t CheckTornadoArea(TextFile& target, const ShortString& name,
-                         TornadoScan& scan) {
+namespace {
+
+void ReadTornadoIndex(TextFile& target, TornadoIndex& index) {
   OpenRead(target);
-  int64_t MatchCount = 0;
   // Only a key that opens its line counts, and the name is all the rest of that
   // line: so a name holding "DLPath", or a key standing in some value, cannot
   // mislead.
   ShortString word = ReadWord(target);
   while (!word.empty()) {
     if (WordBeganLine(target) && UpperCase(word) == "AREA") {
-      if (ReadRestOfLine(target, word) == name) ++MatchCount;
+      AddName(index.Names, ReadRestOfLine(target, word));
     } else {
       word = ReadWord(target);
     }
   }
-  scan.line_end = target.first_line_end;
-  return MatchCount;
+  index.line_end = target.first_line_end;
+  index.grows = BytesAfterData(target) == 0;
+  index.ready = true;
 }
 
-void WriteTornadoArea(TextFile& target, const ShortString& name,
-                      const ShortString& path, const TornadoScan& scan) {
-  CloseFile(target);
-  BeginBlock(target, scan.line_end);
+}  // namespace
+
+int64_t CheckTornadoArea(TextFile& target, TornadoIndex& index,
+                         const ShortString& name) {
+  if (!index.ready) ReadTornadoIndex(target, index);
+  return IoFailed() ? 0 : CountName(index.Names, name);
+}
+
+void WriteTornadoArea(TextFile& target, TornadoIndex& index,
+                      const ShortString& name, const ShortString& path) {
+  BeginBlock(target, index.line_end);
   WriteBlockLine(target, "[FileArea]", "");
   WriteText(target, "Area          \"");
   WriteText(target, name);
@@ -42,4 +50,8 @@ void WriteTornadoArea(TextFile& target, const ShortString& name,
   WriteBlockLine(target, "Group          ALL", "");
   WriteBlockLine(target, ";", "");
   EndBlock(target);
+  // The block reads back as its "Area" line says: one more area of this name.
+  if (index.grows && !IoFailed()) {
+    AddName(index.Names, name);
+  }
 }

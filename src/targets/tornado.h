@@ -5,22 +5,29 @@
 
 #include <cstdint>
 
+#include "targets/names.h"
 #include "text/textfile.h"
 #include "text/words.h"
 
-// What the check learnt of the target for the writer that follows it.
-struct TornadoScan {
+// What the target holds, read once at the first check and kept up to date with
+// every block appended, so that a run reads the target only once.
+struct TornadoIndex {
+  bool ready = false;
+  NameCounts Names;  // the names of the "Area" lines
   LineEnd line_end = LineEnd::kUnknown;
+  // Blocks appended read back: a disk file whose data runs to its end. A
+  // device, or data ending at a 0x1A, hides them from every later reader.
+  bool grows = false;
 };
 
-// How many areas in the target carry exactly this name; reads all of it and
-// leaves it open for reading. Finds nothing once a failure is kept.
-int64_t CheckTornadoArea(TextFile& target, const ShortString& name,
-                         TornadoScan& scan);
+// How many areas in the target carry exactly this name. Finds nothing once a
+// failure is kept.
+int64_t CheckTornadoArea(TextFile& target, TornadoIndex& index,
+                         const ShortString& name);
 
-// Appends the twelve-line block of one area after the check and leaves the
-// target closed.
-void WriteTornadoArea(TextFile& target, const ShortString& name,
-                      const ShortString& path, const TornadoScan& scan);
+// Appends the twelve-line block of one area, leaving the target open for
+// appending.
+void WriteTornadoArea(TextFile& target, TornadoIndex& index,
+                      const ShortString& name, const ShortString& path);
 
 #endif  // OVX2BBS_TARGETS_TORNADO_H_

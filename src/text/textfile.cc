@@ -13,7 +13,6 @@ using textfile_internal::io_failed;
 
 constexpr size_t kReadWindow = 64 * 1024;
 constexpr size_t kConsoleBuffer = 64 * 1024;
-constexpr int64_t kCutTail = 128;
 
 IoFailure first_failure;
 
@@ -276,23 +275,22 @@ void SkipLine(TextFile& f) {
   }
 }
 
-bool EndMarkBeforeTail(TextFile& f) {
-  if (CannotRead(f)) return false;
+int64_t BytesAfterData(TextFile& f) {
+  if (CannotRead(f)) return -1;
   while (Fill(f) && !io_failed) {
     auto* window = f.in.data();
     auto* mark = std::find(window + f.in_pos, window + f.in_len, kEndMark);
     f.in_pos = static_cast<size_t>(mark - window);
     if (f.in_pos < f.in_len) break;
   }
-  if (io_failed || !f.regular) return false;
+  if (io_failed || !f.regular) return -1;
   int err = 0;
   int64_t length = 0;
   if (!PlatformLength(f.handle, &length, &err)) {
     Fail(f, "cannot read", err);
-    return false;
+    return -1;
   }
-  int64_t data_end = f.in_base + static_cast<int64_t>(f.in_pos);
-  return data_end < length - kCutTail;
+  return length - (f.in_base + static_cast<int64_t>(f.in_pos));
 }
 
 void WriteText(TextFile& f, std::string_view s) {

@@ -110,10 +110,15 @@ void SkipLine(TextFile& f);
 // failed state.
 inline bool AtEnd(TextFile& f);
 
-// Reads a file open for reading to the end of its data; true when the data ends
-// at a 0x1A that stands before the file's last 128 bytes, where the cut of
-// OpenAppend leaves it.
-bool EndMarkBeforeTail(TextFile& f);
+// Reads a file open for reading to the end of its data and tells how many bytes
+// stand after it: 0 when the data runs to the end of the file, more when it
+// ends at a 0x1A. -1 for a device or a pipe, which has no end to compare with,
+// and after a failure.
+int64_t BytesAfterData(TextFile& f);
+
+// A 0x1A further than this from the end of a file survives the cut of
+// OpenAppend.
+constexpr int64_t kCutTail = 128;
 
 void WriteText(TextFile& f, std::string_view s);
 void WriteChar(TextFile& f, unsigned char c);

@@ -1,0 +1,187 @@
+// The indexed targets read the target once and remember what each block adds;
+// the reference program reads the whole target again for every area. On
+// generated areas lists and targets, both must print, write and exit the same,
+// byte for byte, on a first run and on a second run over the first one's
+// result.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "e2e.h"
+
+namespace {
+
+class Generator {
+ public:
+  explicit Generator(uint32_t seed) : rng_(seed) {}
+
+  // An areas list: settings and remarks, then areas with tags, paths,
+  // descriptions over lines, links, and sometimes an early end.
+  std::string Source() {
+    std::string s;
+    if (Chance(3)) s += "Origin 2:5020/1" + Eol() + "; remark AREA not" + Eol();
+    int areas = Below(9);
+    for (int i = 0; i < areas; ++i) {
+      s += Pick({"AREA", "area", "Area"}) + Gap() + Tag() + Gap() + Path();
+      if (Chance(5)) s += " extra words";
+      if (Chance(6)) s += " ;remark";
+      s += Eol();
+      if (!Chance(5)) {
+        s += Pick({"DESC", "desc", "Desc"});
+        int words = Below(5);
+        for (int w = 0; w < words; ++w) {
+          s += (Chance(6) ? Eol() + "  " : Gap()) + DescWord();
+        }
+        s += Eol();
+      }
+      if (!Chance(4))
+        s += Pick({"LINKS", "links"}) + " 2:5020/" + Number() + Eol();
+    }
+    if (Chance(8)) s += "AREA";
+    if (Chance(8)) s += "AREA lonely";
+    if (Chance(10))
+      s += "\x1A"
+           "AREA after mark p";
+    return s;
+  }
+
+  // A target in the selected layout, written by hand: keys in any case,
+  // remarks, other keys before the path, numbers in use, odd line ends and odd
+  // endings.
+  std::string Target(bool tornado) {
+    std::string s;
+    eol_ = Pick({"\r\n", "\r\n", "\n", "\r"});
+    int blocks = Below(5);
+    for (int i = 0; i < blocks; ++i)
+      s += tornado ? TornadoBlock() : MaximusBlock();
+    if (Chance(5)) s += "; last remark" + Eol();
+    switch (Below(6)) {
+      case 0:  // the last line without a line end
+        s += tornado ? "Group ALL" : "End FileArea";
+        break;
+      case 1:
+        s += "; remark without line end";
+        break;
+      case 2:  // an end-of-file mark the cut removes
+        s += "\x1A" + std::string(Below(100), 'j');
+        break;
+      default:
+        break;
+    }
+    return s;
+  }
+
+ private:
+  std::string TornadoBlock() {
+    std::string s = "[FileArea]" + Eol();
+    if (Chance(4)) s += "ULPath c:\\up\\" + Eol();
+    s += Pick({"Area", "AREA", "area"}) + Gap() + "\"" + Name() + "\"" + Eol();
+    if (Chance(5)) s += "; Area \"" + Name() + "\"" + Eol();
+    if (Chance(6)) s += "Name Area " + Name() + Eol();
+    s += "DLPath c:\\f\\" + Eol() + "FileList c:\\f\\files.bbs" + Eol();
+    return s;
+  }
+
+  std::string MaximusBlock() {
+    std::string s = "FileArea " +
+                    Pick({Number(), Number(), "0" + Number(), "Files"}) + Eol();
+    if (Chance(3)) s += "        % `Desc' specifies the name" + Eol();
+    if (!Chance(6))
+      s += "\t" + Pick({"Desc", "DESC", "desc"}) + "\t" + Name() + Eol();
+    if (Chance(6)) s += "; Desc " + Name() + Eol();
+    s += "\tDownload\tFile\\A" + Eol() + "End FileArea" + Eol();
+    return s;
+  }
+
+  // Names the source can produce too, so that some areas are present already.
+  std::string Name() {
+    int words = 1 + Below(3);
+    std::string s;
+    for (int w = 0; w < words; ++w)
+      s += (w ? Pick({" ", "  ", "\t"}) : "") + DescWord();
+    return s;
+  }
+
+  std::string DescWord() {
+    if (Chance(40)) return std::string(120 + Below(140), 'x');
+    return Pick({"Files",        "files",        "FILES",    "New",
+                 "Utils",        "dlpath",       "FileList", "Download",
+                 "upload",       "desc",         "FileArea", "End",
+                 "\xE0\xE3\xE1", "\x90\xE3\xE1", "T1",       "TAG2",
+                 "games",        "\"Quoted\"",   "a;b",      "area",
+                 "links"});
+  }
+
+  std::string Tag() {
+    return Pick({"t1", "tag2", "T3", "files", "games", "desc"});
+  }
+  std::string Path() {
+    return Pick({"c:\\files\\", "c:\\f\\", "d:\\\xAF\xE0\xAE\\", "area", "p"});
+  }
+  std::string Number() { return std::to_string(Below(8)); }
+  std::string Gap() { return Pick({" ", "  ", "\t"}); }
+  std::string Eol() { return Chance(12) ? Pick({"\n", "\r", "\r\n"}) : eol_; }
+
+  int Below(int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(rng_);
+  }
+  bool Chance(int one_in) { return Below(one_in) == 0; }
+  std::string Pick(std::initializer_list<std::string> options) {
+    return *(options.begin() + Below(static_cast<int>(options.size())));
+  }
+
+  std::mt19937 rng_;
+  std::string eol_ = "\r\n";
+};
+
+struct Outcome {
+  RunResult run;
+  std::optional<std::string> target;
+};
+
+Outcome RunIn(const std::string& dir, const std::string& sw,
+              const char* program) {
+  RunOptions options;
+  options.program = program;
+  Outcome o;
+  o.run = RunProgram(dir, {"src", "tgt", sw}, options);
+  o.target = ReadBytes(dir + "/tgt");
+  return o;
+}
+
+void ExpectSame(const Outcome& indexed, const Outcome& reference) {
+  EXPECT_EQ(indexed.run.status, reference.run.status);
+  EXPECT_EQ(Visible(indexed.run.out), Visible(reference.run.out));
+  EXPECT_EQ(indexed.run.err, reference.run.err);
+  EXPECT_EQ(Visible(indexed.target.value_or("<none>")),
+            Visible(reference.target.value_or("<none>")));
+}
+
+TEST(Differential, IndexedTargetsMatchRereading) {
+  constexpr int kCases = 300;
+  for (int seed = 1; seed <= kCases; ++seed) {
+    Generator gen(static_cast<uint32_t>(seed));
+    bool tornado = seed % 2 == 0;
+    std::string sw = tornado ? "-T" : "-M";
+    std::string source = gen.Source();
+    std::optional<std::string> target;
+    if (seed % 7 != 0) target = gen.Target(tornado);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " " + sw + "\nsource:\n" +
+                 Visible(source) + "\ntarget:\n" +
+                 Visible(target.value_or("<none>")));
+    ScratchDir indexed;
+    ScratchDir reference;
+    for (const ScratchDir* dir : {&indexed, &reference}) {
+      WriteBytes(*dir / "src", source);
+      if (target) WriteBytes(*dir / "tgt", *target);
+    }
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      ExpectSame(RunIn(indexed.path(), sw, "OVX2BBS"),
+                 RunIn(reference.path(), sw, "OVX2BBS_REREAD"));
+      if (HasFailure()) return;  // one case in full says more than many
+    }
+  }
+}
+
+}  // namespace
