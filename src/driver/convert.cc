@@ -6,17 +6,17 @@
 
 namespace {
 
-constexpr unsigned char kMarkAdded =
-    0xB1;  // medium shade in code pages 437 and 866
-constexpr unsigned char kMarkPresent = 0xB0;  // light shade
+// Medium and light shade in code pages 437 and 866.
+constexpr unsigned char kMarkAdded = 0xB1;
+constexpr unsigned char kMarkPresent = 0xB0;
 
 struct AreaEntry {
   ShortString Name;
   ShortString Path;
 };
 
-bool EndsDefinition(const ShortString& folded) {
-  return folded == "AREA" || folded == "LINKS" || folded == "DESC";
+bool EndsDescription(const ShortString& word) {
+  return FoldsTo(word, "AREA") || FoldsTo(word, "LINKS");
 }
 
 // The description after "DESC", up to "AREA", "LINKS" or the end of the input;
@@ -25,10 +25,9 @@ bool EndsDefinition(const ShortString& folded) {
 ShortString ReadDescription(TextFile& source, ShortString& CurrentWord) {
   ShortString Gathered;
   int64_t WordCount = 0;
-  for (CurrentWord = ReadWord(source); !CurrentWord.empty();
-       CurrentWord = ReadWord(source)) {
-    ShortString folded = UpperCase(CurrentWord);
-    if (folded == "AREA" || folded == "LINKS") break;
+  for (ReadWordInto(source, CurrentWord); !CurrentWord.empty();
+       ReadWordInto(source, CurrentWord)) {
+    if (EndsDescription(CurrentWord)) break;
     ++WordCount;
     if (WordCount > 1) AppendShort(Gathered, " ");
     AppendShort(Gathered, CurrentWord);
@@ -76,30 +75,33 @@ void ConvertArea(RunState& run, const AreaEntry& Entry, TargetIndex& index) {
 
 }  // namespace
 
+// Keywords are tested on the words as read, folded in the comparison; only the
+// tag and the path are kept folded.
 void ConvertAreas(RunState& run) {
   TextFile& source = run.SourceFile;
   TargetIndex index;
+  ShortString CurrentWord;
+  AreaEntry Entry;
   do {
-    ShortString CurrentWord = UpperCase(ReadWord(source));
-    while (CurrentWord == "AREA") {
-      AreaEntry Entry;
+    ReadWordInto(source, CurrentWord);
+    while (FoldsTo(CurrentWord, "AREA")) {
       Entry.Name = UpperCase(ReadWord(source));
       Entry.Path = UpperCase(ReadWord(source));
       // The input ended inside "AREA tag path": there is no area to convert.
       if (Entry.Path.empty()) return;
       do {
-        CurrentWord = UpperCase(ReadWord(source));
-      } while (!CurrentWord.empty() && !EndsDefinition(CurrentWord));
-      if (CurrentWord == "DESC") {
+        ReadWordInto(source, CurrentWord);
+      } while (!CurrentWord.empty() && !EndsDescription(CurrentWord) &&
+               !FoldsTo(CurrentWord, "DESC"));
+      if (FoldsTo(CurrentWord, "DESC")) {
         ShortString description = ReadDescription(source, CurrentWord);
         // "DESC" with nothing after it keeps the tag: an empty name would stand
         // for every later area without a description.
         if (!description.empty()) Entry.Name = description;
       }
-      ShortString StopWord = CurrentWord;
       ConvertArea(run, Entry, index);
-      // An "AREA" that ended this definition begins the next one.
-      CurrentWord = UpperCase(StopWord) == "AREA" ? "AREA" : "";
+      // An "AREA" that ended this definition (the StopWord, still in
+      // CurrentWord) begins the next one.
     }
   } while (!AtEnd(source));
 }

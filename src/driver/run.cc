@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr size_t kBlockBatch = 64 * 1024;
+
 void WriteLine(TextFile& f, std::string_view text) {
   WriteText(f, text);
   EndLine(f);
@@ -93,6 +95,12 @@ int RunConverter(int argc, const char* const argv[]) {
   run.SourceFile.role = "source file";
   run.TargetFile.name = argv[2];
   run.TargetFile.role = "target file";
+  // Blocks go out a batch at a time, and never behind the marks that report
+  // them: a mark on the console means its block is in the file, even after a
+  // break.
+  run.TargetFile.piece_batch = kBlockBatch;
+  run.TargetFile.follower = &run.Console;
+  run.Console.leader = &run.TargetFile;
 
   PrepareTarget(run.TargetFile);
   OpenRead(run.SourceFile);

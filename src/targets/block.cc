@@ -21,6 +21,6 @@ void WriteBlockLine(TextFile& target, std::string_view key,
 }
 
 void EndBlock(TextFile& target) {
-  FlushFile(target);
+  EndPiece(target);
   if (!IoFailed()) target.last_byte = kLf;
 }

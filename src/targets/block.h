@@ -16,9 +16,9 @@ void BeginBlock(TextFile& target, LineEnd line_end);
 // One line of a block: a key (blanks included) and its value.
 void WriteBlockLine(TextFile& target, std::string_view key,
                     std::string_view value);
-// Writes the block out in one piece, leaving the target open for the next one;
-// a block that cannot be written whole is taken out again, and the failure is
-// kept.
+// Ends the block: it reaches the file whole, with the blocks before it, or not
+// at all, and the target stays open for the next one. A block that cannot be
+// written whole is taken out again, and the failure is kept.
 void EndBlock(TextFile& target);
 
 #endif  // OVX2BBS_TARGETS_BLOCK_H_

@@ -12,21 +12,22 @@ void ReadMaximusIndex(TextFile& target, MaximusIndex& index) {
   // Keys count only where they open a line, so the "% `Desc' specifies ..."
   // remarks of real control files, or a name holding "Download", cannot
   // mislead.
-  ShortString word = ReadWord(target);
+  ShortString word;
+  ReadWordInto(target, word);
   while (!word.empty()) {
     if (!WordBeganLine(target)) {
-      word = ReadWord(target);
+      ReadWordInto(target, word);
       continue;
     }
-    ShortString key = UpperCase(word);
-    if (key == "DESC") {
+    if (FoldsTo(word, "DESC")) {
       AddName(index.Names, ReadRestOfLine(target, word));
       ++index.MaximusAreaCount;
     } else {
-      word = ReadWord(target);
-      if (key == "FILEAREA" && !word.empty() && !WordBeganLine(target)) {
+      bool numbered = FoldsTo(word, "FILEAREA");
+      ReadWordInto(target, word);
+      if (numbered && !word.empty() && !WordBeganLine(target)) {
         AddName(index.UsedNumbers, word);
-        word = ReadWord(target);
+        ReadWordInto(target, word);
       }
     }
   }

@@ -9,12 +9,13 @@ void ReadTornadoIndex(TextFile& target, TornadoIndex& index) {
   // Only a key that opens its line counts, and the name is all the rest of that
   // line: so a name holding "DLPath", or a key standing in some value, cannot
   // mislead.
-  ShortString word = ReadWord(target);
+  ShortString word;
+  ReadWordInto(target, word);
   while (!word.empty()) {
-    if (WordBeganLine(target) && UpperCase(word) == "AREA") {
+    if (WordBeganLine(target) && FoldsTo(word, "AREA")) {
       AddName(index.Names, ReadRestOfLine(target, word));
     } else {
-      word = ReadWord(target);
+      ReadWordInto(target, word);
     }
   }
   index.line_end = target.first_line_end;

@@ -30,6 +30,7 @@ void ResetState(TextFile& f, FileMode mode) {
   f.in_base = 0;
   f.in_drained = false;
   f.out.clear();
+  f.pieces.clear();
   f.flushed_length = 0;
   f.flush_at = SIZE_MAX;
   f.line_end = "\r\n";
@@ -150,6 +151,8 @@ bool AtEndSlow(TextFile& f) {
 
 }  // namespace textfile_internal
 
+bool FillWindow(TextFile& f) { return !CannotRead(f) && Fill(f) && !io_failed; }
+
 const IoFailure& IoError() { return first_failure; }
 
 void ResetIoError() {
@@ -215,22 +218,71 @@ void OpenAppend(TextFile& f) {
   }
 }
 
+namespace {
+
+// Cuts a disk file back to what was written of it before the pending output.
+void CutBack(TextFile& f) {
+  int ignored = 0;
+  if (f.regular && PlatformTruncate(f.handle, f.flushed_length, &ignored)) {
+    PlatformSeekEnd(f.handle, &ignored);
+  }
+}
+
+bool WriteOut(TextFile& f, size_t from, size_t to, int* err) {
+  if (!PlatformWriteAll(f.handle, f.out.data() + from, to - from, err)) {
+    CutBack(f);
+    return false;
+  }
+  f.flushed_length += static_cast<int64_t>(to - from);
+  return true;
+}
+
+// After the pending output failed to go out in one write: piece after piece, so
+// that the pieces before the failing one are kept and the failure is the one
+// that piece meets.
+void WritePieces(TextFile& f) {
+  if (f.out.size() > (f.pieces.empty() ? 0 : f.pieces.back().end)) {
+    f.pieces.push_back({f.out.size(), f.follower ? f.follower->out.size() : 0});
+  }
+  size_t from = 0;
+  for (const TextFile::Piece& piece : f.pieces) {
+    int err = 0;
+    if (!WriteOut(f, from, piece.end, &err)) {
+      Fail(f, "cannot write", err);
+      if (f.follower && f.follower->out.size() > piece.follower_pending) {
+        f.follower->out.resize(piece.follower_pending);
+      }
+      return;
+    }
+    from = piece.end;
+  }
+}
+
+}  // namespace
+
 void FlushFile(TextFile& f) {
+  if (f.leader != nullptr) FlushFile(*f.leader);
   if (f.mode != FileMode::kWriting || f.out.empty()) return;
   int err = 0;
   PlatformHoldBreak();
-  bool ok = PlatformWriteAll(f.handle, f.out.data(), f.out.size(), &err);
-  if (ok) {
-    f.flushed_length += static_cast<int64_t>(f.out.size());
-  } else {
-    int ignored = 0;
-    if (f.regular && PlatformTruncate(f.handle, f.flushed_length, &ignored)) {
-      PlatformSeekEnd(f.handle, &ignored);
+  if (!WriteOut(f, 0, f.out.size(), &err)) {
+    // Only a disk file can be tried again piece by piece: it was cut back,
+    // while a device or a pipe keeps whatever part of the output it took.
+    if (f.regular && !f.pieces.empty()) {
+      WritePieces(f);
+    } else {
+      Fail(f, "cannot write", err);
     }
-    Fail(f, "cannot write", err);
   }
   PlatformReleaseBreak();
   f.out.clear();
+  f.pieces.clear();
+}
+
+void EndPiece(TextFile& f) {
+  if (f.mode != FileMode::kWriting) return;
+  f.pieces.push_back({f.out.size(), f.follower ? f.follower->out.size() : 0});
+  if (f.out.size() >= f.piece_batch) FlushFile(f);
 }
 
 void CloseFile(TextFile& f) {

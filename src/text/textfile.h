@@ -48,6 +48,21 @@ struct TextFile {
   size_t flush_at = SIZE_MAX;
   std::string line_end = "\r\n";  // what EndLine writes
 
+  // Pieces: output closed with EndPiece reaches the file whole or not at all,
+  // and the pieces before a failing one stay. Once piece_batch bytes are
+  // pending, EndPiece writes them out. Each piece keeps how much output the
+  // follower (the console showing a mark per piece) had pending when the piece
+  // was closed.
+  struct Piece {
+    size_t end;
+    size_t follower_pending;
+  };
+  std::vector<Piece> pieces;
+  size_t piece_batch = 0;
+  TextFile* follower = nullptr;
+  // A file whose pending output must reach its file before this one's does.
+  TextFile* leader = nullptr;
+
   // What the word reader has seen so far.
   bool line_fresh = true;        // only separators since the last line end
   bool word_began_line = false;  // the last word read was the first of its line
@@ -91,11 +106,15 @@ void OpenAppend(TextFile& f);
 // Writes out pending output, then closes. Closing a closed file sets the failed
 // state.
 void CloseFile(TextFile& f);
-// Writes out pending output whole or not at all: a failed write cuts a disk
-// file back to its length before the pending output. Pending output was written
-// before any failure, so it goes out whatever the failed state; the console's
-// does at the end of a run.
+// Writes out the leader's pending output, then this file's, piece by piece: a
+// piece that cannot be written whole is cut off the disk file again, and so is
+// all output after it, the follower's included. Without pieces the whole
+// pending output is one piece. Pending output was written before any failure,
+// so it goes out whatever the failed state; the console's does at the end of a
+// run.
 void FlushFile(TextFile& f);
+// Closes a piece of pending output.
+void EndPiece(TextFile& f);
 
 // The console: standard output as a file open for writing, passed on at once
 // when it is a terminal and buffered otherwise.
@@ -126,6 +145,10 @@ void WriteNumber(TextFile& f, int64_t n);
 void EndLine(TextFile& f);
 
 // ---- Inline fast paths; the slow paths live in textfile.cc.
+
+// For readers that take bytes straight from the read window: refills it when it
+// is used up; false at the end of the file and from the first failure on.
+bool FillWindow(TextFile& f);
 
 namespace textfile_internal {
 extern bool io_failed;

@@ -1,5 +1,7 @@
 #include "text/words.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::array<bool, 256> MakeWordChars() {
@@ -44,36 +46,78 @@ void AppendShort(ShortString& to, std::string_view s) {
 
 ShortString ReadWord(TextFile& f) {
   ShortString word;
+  ReadWordInto(f, word);
+  return word;
+}
+
+// Works on the read window directly, a run of bytes at a time; the rules are
+// those of reading byte by byte with AtEnd and ReadChar.
+void ReadWordInto(TextFile& f, ShortString& word) {
+  word.clear();
   bool begun = false;
-  while (!AtEnd(f)) {
-    int c = ReadChar(f);
-    // The ";" then ends a word like any other separator.
-    if (c == ';') SkipLine(f);
-    if (WordChars[c]) {
-      if (!begun) {
-        begun = true;
-        f.word_began_line = f.line_fresh;
-        f.line_fresh = false;
+  while (FillWindow(f)) {
+    const unsigned char* base = f.in.data();
+    const unsigned char* p = base + f.in_pos;
+    const unsigned char* end = base + f.in_len;
+    if (!begun) {
+      while (p < end && !WordChars[*p] && *p != kEndMark && *p != ';') {
+        PassSeparator(f, *p);
+        ++p;
       }
-      if (word.size() < kShortMax) word.push_back(static_cast<char>(c));
+      f.in_pos = static_cast<size_t>(p - base);
+      if (p == end) continue;
+      if (*p == kEndMark) return;
+      if (*p == ';') {
+        f.in_pos++;
+        SkipLine(f);
+        continue;
+      }
+      begun = true;
+      f.word_began_line = f.line_fresh;
+      f.line_fresh = false;
+    }
+    const unsigned char* start = p;
+    while (p < end && WordChars[*p]) ++p;
+    size_t run = static_cast<size_t>(p - start);
+    word.append(reinterpret_cast<const char*>(start),
+                std::min(run, kShortMax - word.size()));
+    f.in_pos = static_cast<size_t>(p - base);
+    if (p == end) continue;
+    // The separator that ends the word is consumed, but for the end-of-file
+    // mark.
+    unsigned char c = *p;
+    if (c == kEndMark) return;
+    f.in_pos++;
+    if (c == ';') {
+      SkipLine(f);
     } else {
       PassSeparator(f, c);
-      if (begun) return word;
     }
+    return;
   }
-  return word;
 }
 
 ShortString ReadRestOfLine(TextFile& f, ShortString& next) {
   ShortString joined;
   bool first = true;
-  for (next = ReadWord(f); !next.empty() && !WordBeganLine(f);
-       next = ReadWord(f)) {
+  for (ReadWordInto(f, next); !next.empty() && !WordBeganLine(f);
+       ReadWordInto(f, next)) {
     if (!first) AppendShort(joined, " ");
     AppendShort(joined, next);
     first = false;
   }
   return joined;
+}
+
+bool FoldsTo(std::string_view word, std::string_view keyword) {
+  if (word.size() != keyword.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (UpperTable[static_cast<unsigned char>(word[i])] !=
+        static_cast<unsigned char>(keyword[i])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 ShortString UpperCase(std::string_view s) {

@@ -26,6 +26,9 @@ extern const std::array<unsigned char, 256> UpperTable;
 // its first 255 bytes, the rest of a longer word consumed and dropped. Empty at
 // the end of the data and from the first failure on.
 ShortString ReadWord(TextFile& f);
+// The same into a word the caller keeps, so that a loop over a large file does
+// not allocate a string for every word.
+void ReadWordInto(TextFile& f, ShortString& word);
 
 // True when the word ReadWord returned last was the first of its line: nothing
 // but separators between it and the start of the data or the last line end (CR,
@@ -38,5 +41,8 @@ inline bool WordBeganLine(const TextFile& f) { return f.word_began_line; }
 ShortString ReadRestOfLine(TextFile& f, ShortString& next);
 
 ShortString UpperCase(std::string_view s);
+// True when UpperCase(word) == keyword, for an upper-case keyword, without
+// making the folded copy.
+bool FoldsTo(std::string_view word, std::string_view keyword);
 
 #endif  // OVX2BBS_TEXT_WORDS_H_
