@@ -37,7 +37,8 @@ void ReadMaximusIndex(TextFile& target, MaximusIndex& index) {
 }
 
 int64_t NextNumber(MaximusIndex& index) {
-  // A long run of numbers in use is walked once per run, not once per block.
+  // Every number from MaximusAreaCount + 1 below search_from is in use, so a
+  // long run of numbers in use is walked once per run, not once per block.
   int64_t n = std::max(index.MaximusAreaCount + 1, index.search_from);
   while (CountName(index.UsedNumbers, std::to_string(n)) != 0) ++n;
   index.search_from = n;
@@ -69,6 +70,7 @@ void WriteMaximusArea(TextFile& target, MaximusIndex& index,
   if (index.grows && !IoFailed()) {
     AddName(index.Names, name);
     ++index.MaximusAreaCount;
-    AddName(index.UsedNumbers, std::to_string(number));
+    // Numbers of appended blocks stay below search_from, where no search goes.
+    index.search_from = number + 1;
   }
 }

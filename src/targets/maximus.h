@@ -17,9 +17,10 @@ struct MaximusIndex {
   bool ready = false;
   NameCounts Names;              // the names of the "Desc" lines
   int64_t MaximusAreaCount = 0;  // the "Desc" lines
-  NameCounts UsedNumbers;        // the words after "FileArea", as written
-  int64_t search_from =
-      0;  // below this, every number from MaximusAreaCount + 1 is used
+  // The words after "FileArea" in the file as it was, as written.
+  NameCounts UsedNumbers;
+  // Every number from MaximusAreaCount + 1 below this one is in use.
+  int64_t search_from = 0;
   LineEnd line_end = LineEnd::kUnknown;
   bool grows = false;  // as for Tornado: appended blocks read back
 };
