@@ -1,11 +1,24 @@
 #include "targets/maximus.h"
 
 #include <algorithm>
-#include <string>
+#include <string_view>
 
 #include "targets/block.h"
 
 namespace {
+
+// The number a word is the decimal text of, or 0 when none is: no sign, no
+// leading zero, and short enough that it fits. Blocks are numbered from 1, so 0
+// is never looked for.
+int64_t NumberWritten(std::string_view word) {
+  if (word.empty() || word.size() > 18 || word[0] == '0') return 0;
+  int64_t n = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
 
 void ReadMaximusIndex(TextFile& target, MaximusIndex& index) {
   OpenRead(target);
@@ -26,11 +39,12 @@ void ReadMaximusIndex(TextFile& target, MaximusIndex& index) {
       bool numbered = FoldsTo(word, "FILEAREA");
       ReadWordInto(target, word);
       if (numbered && !word.empty() && !WordBeganLine(target)) {
-        AddName(index.UsedNumbers, word);
+        if (int64_t n = NumberWritten(word)) index.UsedNumbers.push_back(n);
         ReadWordInto(target, word);
       }
     }
   }
+  std::sort(index.UsedNumbers.begin(), index.UsedNumbers.end());
   index.line_end = target.first_line_end;
   index.grows = BytesAfterData(target) == 0;
   index.ready = true;
@@ -40,7 +54,11 @@ int64_t NextNumber(MaximusIndex& index) {
   // Every number from MaximusAreaCount + 1 below search_from is in use, so a
   // long run of numbers in use is walked once per run, not once per block.
   int64_t n = std::max(index.MaximusAreaCount + 1, index.search_from);
-  while (CountName(index.UsedNumbers, std::to_string(n)) != 0) ++n;
+  const std::vector<int64_t>& used = index.UsedNumbers;
+  for (auto it = std::lower_bound(used.begin(), used.end(), n);
+       it != used.end() && *it <= n; ++it) {
+    if (*it == n) ++n;
+  }
   index.search_from = n;
   return n;
 }

@@ -6,6 +6,7 @@
 #define OVX2BBS_TARGETS_MAXIMUS_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "targets/names.h"
 #include "text/textfile.h"
@@ -17,8 +18,9 @@ struct MaximusIndex {
   bool ready = false;
   NameCounts Names;              // the names of the "Desc" lines
   int64_t MaximusAreaCount = 0;  // the "Desc" lines
-  // The words after "FileArea" in the file as it was, as written.
-  NameCounts UsedNumbers;
+  // The numbers after "FileArea" in the file as it was, ascending: only words
+  // that some number writes as, so "07" or "Files" are not among them.
+  std::vector<int64_t> UsedNumbers;
   // Every number from MaximusAreaCount + 1 below this one is in use.
   int64_t search_from = 0;
   LineEnd line_end = LineEnd::kUnknown;

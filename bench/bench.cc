@@ -1,0 +1,157 @@
+// Times whole conversions of generated areas lists: into an empty target, then
+// again into the target that run produced (every area present), for both
+// targets, beside the bare cost of splitting the same bytes into words
+// (`LC_ALL=C wc -w`).
+//
+//   ovx2bbs_bench [--max AREAS] [--repeat N] [--dir DIR]
+//
+// Each figure is the fastest of N runs (3 by default), so that a busy moment of
+// the machine does not pass for the program's cost.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "areas_list.h"
+#include "driver/run.h"
+
+namespace {
+
+struct Measure {
+  double seconds = 0;
+  double peak_mb = 0;
+  int status = -1;
+};
+
+int64_t FileSize(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+// Runs fn in a child with stdout on /dev/null, timing it and reading its peak
+// memory.
+template <typename Fn>
+Measure InChild(Fn fn) {
+  Measure m;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    _exit(fn());
+  }
+  int status = 0;
+  struct rusage usage;
+  wait4(pid, &status, 0, &usage);
+  m.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  m.peak_mb = usage.ru_maxrss / 1024.0;
+  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return m;
+}
+
+Measure Convert(const std::string& source, const std::string& target,
+                const char* sw) {
+  return InChild([&] {
+    const char* argv[] = {"ovx2bbs", source.c_str(), target.c_str(), sw,
+                          nullptr};
+    return RunConverter(4, argv);
+  });
+}
+
+Measure CountWords(const std::string& source, const std::string& target) {
+  return InChild([&] {
+    setenv("LC_ALL", "C", 1);
+    execlp("wc", "wc", "-w", source.c_str(), target.c_str(), nullptr);
+    return 127;
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int64_t max_areas = 1000000;
+  int repeat = 3;
+  std::string dir = "/tmp";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--max") == 0) max_areas = std::atoll(argv[i + 1]);
+    if (std::strcmp(argv[i], "--dir") == 0) dir = argv[i + 1];
+    if (std::strcmp(argv[i], "--repeat") == 0) repeat = std::atoi(argv[i + 1]);
+  }
+  std::string work = dir + "/ovx2bbs-bench-XXXXXX";
+  if (mkdtemp(work.data()) == nullptr) {
+    std::perror("ovx2bbs_bench: cannot make a scratch directory");
+    return 1;
+  }
+  std::printf("%-7s %9s %-7s %8s %12s %8s %8s %9s %8s %6s\n", "target", "areas",
+              "run", "seconds", "areas/s", "MB/s", "peak MB", "wc -w s", "x wc",
+              "x10");
+  const char* kinds[][2] = {{"-T", "tornado"}, {"-M", "maximus"}};
+  for (const auto& kind : kinds) {
+    double previous[2] = {0, 0};
+    for (int64_t areas = 1000; areas <= max_areas; areas *= 10) {
+      std::string source = work + "/ovxareas.ini";
+      std::string target = work + "/filearea";
+      if (!WriteAreasList(source, areas, 1)) {
+        std::perror("ovx2bbs_bench: cannot write the areas list");
+        return 1;
+      }
+      std::remove(target.c_str());
+      for (int run = 0; run < 2; ++run) {
+        Measure m;
+        int64_t before = 0;
+        int64_t after = 0;
+        for (int r = 0; r < repeat; ++r) {
+          // Every "new" run starts from no target; "present" runs append
+          // nothing.
+          if (run == 0) std::remove(target.c_str());
+          before = FileSize(target);
+          Measure one = Convert(source, target, kind[0]);
+          after = FileSize(target);
+          if (one.status != 0) {
+            std::fprintf(stderr, "ovx2bbs_bench: run failed with status %d\n",
+                         one.status);
+            return 1;
+          }
+          if (r == 0 || one.seconds < m.seconds) m.seconds = one.seconds;
+          if (one.peak_mb > m.peak_mb) m.peak_mb = one.peak_mb;
+        }
+        Measure wc = CountWords(source, target);
+        for (int r = 1; r < repeat; ++r) {
+          Measure again = CountWords(source, target);
+          if (again.seconds < wc.seconds) wc.seconds = again.seconds;
+        }
+        // Bytes read (source and target) and written (target).
+        double mb =
+            static_cast<double>(FileSize(source) + before + (after - before)) /
+            1e6;
+        char growth[16] = "";
+        if (previous[run] > 0) {
+          std::snprintf(growth, sizeof growth, "%.1f",
+                        m.seconds / previous[run]);
+        }
+        previous[run] = m.seconds;
+        std::printf(
+            "%-7s %9lld %-7s %8.3f %12.0f %8.1f %8.1f %9.3f %8.2f %6s\n",
+            kind[1], static_cast<long long>(areas),
+            run == 0 ? "new" : "present", m.seconds, areas / m.seconds,
+            mb / m.seconds, m.peak_mb, wc.seconds, m.seconds / wc.seconds,
+            growth);
+        std::fflush(stdout);
+      }
+      std::remove(source.c_str());
+      std::remove(target.c_str());
+    }
+  }
+  rmdir(work.c_str());
+  return 0;
+}
