@@ -26,14 +26,17 @@ void PrepareTarget(TextFile& target) {
   }
   // A mark before the last 128 bytes survives the cut and would hide every
   // block appended after it, from the next run's checks too: each run would add
-  // all areas again. Such a file is left as it is.
-  OpenRead(target);
-  bool hidden_tail = BytesAfterData(target) > kCutTail;
-  CloseFile(target);
-  if (hidden_tail) {
-    FailWith("target file has an end-of-file mark before its end", target.name,
-             "");
-    return;
+  // all areas again. Such a file is left as it is. A device or a pipe is not
+  // read: it may never end.
+  if (IsDiskFile(target.name)) {
+    OpenRead(target);
+    bool hidden_tail = BytesAfterData(target) > kCutTail;
+    CloseFile(target);
+    if (hidden_tail) {
+      FailWith("target file has an end-of-file mark before its end",
+               target.name, "");
+      return;
+    }
   }
   OpenAppend(target);
   CloseFile(target);

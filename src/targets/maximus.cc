@@ -21,6 +21,9 @@ int64_t NumberWritten(std::string_view word) {
 }
 
 void ReadMaximusIndex(TextFile& target, MaximusIndex& index) {
+  index.ready = true;
+  // A device or a pipe keeps nothing to read back, and reading it may never end.
+  if (!IsDiskFile(target.name)) return;
   OpenRead(target);
   // Keys count only where they open a line, so the "% `Desc' specifies ..."
   // remarks of real control files, or a name holding "Download", cannot
@@ -47,7 +50,6 @@ void ReadMaximusIndex(TextFile& target, MaximusIndex& index) {
   std::sort(index.UsedNumbers.begin(), index.UsedNumbers.end());
   index.line_end = target.first_line_end;
   index.grows = BytesAfterData(target) == 0;
-  index.ready = true;
 }
 
 int64_t NextNumber(MaximusIndex& index) {

@@ -5,6 +5,9 @@
 namespace {
 
 void ReadTornadoIndex(TextFile& target, TornadoIndex& index) {
+  index.ready = true;
+  // A device or a pipe keeps nothing to read back, and reading it may never end.
+  if (!IsDiskFile(target.name)) return;
   OpenRead(target);
   // Only a key that opens its line counts, and the name is all the rest of that
   // line: so a name holding "DLPath", or a key standing in some value, cannot
@@ -20,7 +23,6 @@ void ReadTornadoIndex(TextFile& target, TornadoIndex& index) {
   }
   index.line_end = target.first_line_end;
   index.grows = BytesAfterData(target) == 0;
-  index.ready = true;
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ constexpr int kErrShortWrite = -2;
 // True when the name denotes something that exists and is not a directory.
 bool PlatformFileExists(const std::string& name);
 
+// True when the name denotes a plain disk file (following links).
+bool PlatformIsDiskFile(const std::string& name);
+
 PlatformHandle PlatformOpenRead(const std::string& name, int* err);
 // Creates the file, or empties it, for writing.
 PlatformHandle PlatformOpenCreate(const std::string& name, int* err);

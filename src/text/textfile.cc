@@ -171,6 +171,8 @@ void FailWith(std::string what, std::string file, std::string reason) {
 
 bool FileExists(const std::string& name) { return PlatformFileExists(name); }
 
+bool IsDiskFile(const std::string& name) { return PlatformIsDiskFile(name); }
+
 void OpenRead(TextFile& f) {
   CloseIfOpen(f);
   int err = 0;
@@ -237,6 +239,13 @@ bool WriteOut(TextFile& f, size_t from, size_t to, int* err) {
   return true;
 }
 
+// Takes back what the follower was told of pieces that did not land.
+void CutFollower(TextFile& f, size_t pending) {
+  if (f.follower && f.follower->out.size() > pending) {
+    f.follower->out.resize(pending);
+  }
+}
+
 // After the pending output failed to go out in one write: piece after piece, so
 // that the pieces before the failing one are kept and the failure is the one
 // that piece meets.
@@ -249,9 +258,7 @@ void WritePieces(TextFile& f) {
     int err = 0;
     if (!WriteOut(f, from, piece.end, &err)) {
       Fail(f, "cannot write", err);
-      if (f.follower && f.follower->out.size() > piece.follower_pending) {
-        f.follower->out.resize(piece.follower_pending);
-      }
+      CutFollower(f, piece.follower_pending);
       return;
     }
     from = piece.end;
@@ -272,6 +279,8 @@ void FlushFile(TextFile& f) {
       WritePieces(f);
     } else {
       Fail(f, "cannot write", err);
+      // Nothing tells how much of it a device took: no piece counts as written.
+      if (!f.pieces.empty()) CutFollower(f, f.pieces.front().follower_pending);
     }
   }
   PlatformReleaseBreak();

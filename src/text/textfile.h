@@ -95,6 +95,10 @@ void FailWith(std::string what, std::string file, std::string reason);
 // True when the name denotes an existing file that is not a directory.
 bool FileExists(const std::string& name);
 
+// True when the name denotes a plain disk file: not a device, a pipe or a
+// directory.
+bool IsDiskFile(const std::string& name);
+
 // The three opens close an open file first. A refused open leaves it closed and
 // sets the failed state.
 void OpenRead(TextFile& f);
