@@ -110,8 +110,10 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
 RunResult Wait(pid_t pid, const std::string& capture_dir) {
   RunResult result;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage;
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.peak_kb = usage.ru_maxrss;
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
   result.out = ReadBytes(capture_dir + "/stdout").value_or("");

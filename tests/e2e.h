@@ -45,6 +45,7 @@ struct RunResult {
   int status = -1;  // exit status, or 128 + signal
   std::string out;
   std::string err;
+  long peak_kb = 0;  // the child's peak resident memory
 };
 
 // The program named by the environment setting, with the runner in front.

@@ -128,33 +128,4 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RealFiles, testing::ValuesIn(kRealCases),
                            return info.param.name;
                          });
 
-// A disk that fills up inside a block: the block is taken out again, the blocks
-// before it stay whole, and the failure is told.
-TEST(WholeBlocks, FullDiskLeavesOnlyWholeBlocks) {
-  for (const char* sw : kSwitches) {
-    SCOPED_TRACE(sw);
-    ScratchDir dir;
-    std::string source;
-    for (int i = 0; i < 9; ++i) {
-      source += "AREA tag" + std::to_string(i) + " c:\\files\\" +
-                std::to_string(i) + "\\ DESC Files number " +
-                std::to_string(i) + "\r\n";
-    }
-    WriteBytes(dir / "src", source);
-    // The whole conversion, to find where its blocks end.
-    ASSERT_EQ(RunProgram(dir.path(), {"src", "full", sw}).status, 0);
-    std::string full = *ReadBytes(dir / "full");
-    size_t block = full.size() / 9;
-    RunOptions options;
-    options.file_size_limit = static_cast<long>(3 * block + block / 2);
-    RunResult r = RunProgram(dir.path(), {"src", "tgt", sw}, options);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "ovx2bbs: cannot write target file: tgt: File too large\n");
-    EXPECT_EQ(Visible(r.out), Visible(kTitle + "\xB1\xB1\xB1"));
-    EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")),
-              Visible(full.substr(0, 3 * block)));
-  }
-}
-
 }  // namespace

@@ -1,0 +1,272 @@
+// Faults made real on the built program: a full disk, a refusing stdout, a
+// keyboard break, missing rights and odd names. Whatever happens, the user's
+// files keep every byte they had, appended blocks are whole, and a failure is
+// told once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "e2e.h"
+
+namespace {
+
+const std::string kTitle = "\r\nOrvex to BBS filearea convertor\r\n\r\n";
+
+std::string Areas(int count) {
+  std::string source;
+  for (int i = 0; i < count; ++i) {
+    std::string n = std::to_string(i);
+    source += "AREA tag" + n + " c:\\files\\" + n + "\\\r\nDESC Files number " +
+              n + "\r\nLINKS 2:5020/1\r\n";
+  }
+  return source;
+}
+
+// A conversion run to its end without faults: the bytes a faulty run may hold a
+// prefix of, and where each block ends.
+struct Reference {
+  std::string bytes;
+  std::vector<size_t> ends;  // the prefix's own end first, then each block's
+};
+
+Reference Convert(const std::string& source, const std::string& prefix,
+                  const char* sw) {
+  ScratchDir dir;
+  WriteBytes(dir / "src", source);
+  if (!prefix.empty()) WriteBytes(dir / "tgt", prefix);
+  RunResult r = RunProgram(dir.path(), {"src", "tgt", sw});
+  EXPECT_EQ(r.status, 0) << r.err;
+  Reference ref{ReadBytes(dir / "tgt").value_or(""), {prefix.size()}};
+  for (size_t at = ref.bytes.find("\r\n;\r\n", prefix.size());
+       at != std::string::npos; at = ref.bytes.find("\r\n;\r\n", at + 1)) {
+    ref.ends.push_back(at + 5);
+  }
+  return ref;
+}
+
+// How many whole blocks the target holds, or -1 when it is not the reference
+// cut at the end of a block.
+int WholeBlocks(const std::string& target, const Reference& ref) {
+  auto at = std::find(ref.ends.begin(), ref.ends.end(), target.size());
+  if (at == ref.ends.end() ||
+      ref.bytes.compare(0, target.size(), target) != 0) {
+    return -1;
+  }
+  return static_cast<int>(at - ref.ends.begin());
+}
+
+int Marks(const std::string& out, char mark) {
+  return static_cast<int>(std::count(out.begin(), out.end(), mark));
+}
+
+struct DiskCase {
+  const char* name;
+  const char* sw;
+  std::string prefix;  // what the target holds before
+  double blocks;       // where the disk fills up, in blocks after the prefix
+};
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+const DiskCase kDiskCases[] = {
+    {"TornadoInFirstBlock", "-T", "", 0.5},
+    {"MaximusInFirstBlock", "-M", "", 0.5},
+    {"TornadoAfterManyBatches", "-T", "; kept\r\n", 1500.3},
+    {"MaximusAfterManyBatches", "-M", "; kept\r\n", 2100.7},
+    {"TornadoRightAtABlockEnd", "-T", "", 700},
+};
+
+class FullDisk : public testing::TestWithParam<DiskCase> {};
+
+TEST_P(FullDisk, KeepsOnlyWholeBlocks) {
+  const DiskCase& c = GetParam();
+  std::string source = Areas(3000);
+  Reference ref = Convert(source, c.prefix, c.sw);
+  int whole = static_cast<int>(c.blocks);
+  // Blocks differ in length, so the limit is placed inside or at the end of
+  // block `whole + 1` by the reference's own ends.
+  size_t begin = ref.ends[whole];
+  size_t end = ref.ends[whole + 1];
+  long limit = static_cast<long>(begin + (c.blocks - whole) * (end - begin));
+  ScratchDir dir;
+  WriteBytes(dir / "src", source);
+  if (!c.prefix.empty()) WriteBytes(dir / "tgt", c.prefix);
+  RunOptions options;
+  options.file_size_limit = limit;
+  RunResult r = RunProgram(dir.path(), {"src", "tgt", c.sw}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ovx2bbs: cannot write target file: tgt: File too large\n");
+  std::string target = ReadBytes(dir / "tgt").value_or("");
+  EXPECT_EQ(WholeBlocks(target, ref), whole) << target.size() << " bytes";
+  // The marks of the blocks that landed, and nothing after the failure.
+  EXPECT_EQ(Visible(r.out), Visible(kTitle + std::string(whole, '\xB1')));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDisk, testing::ValuesIn(kDiskCases),
+                         [](const testing::TestParamInfo<DiskCase>& info) {
+                           return info.param.name;
+                         });
+
+// stdout refusing every write: the run is told as failed, and the target holds
+// whole blocks. With more marks than the console holds, the failure comes in
+// the middle.
+TEST(RefusingStdout, FailsAndKeepsWholeBlocks) {
+  for (int areas : {10, 70000}) {
+    SCOPED_TRACE(areas);
+    std::string source = Areas(areas);
+    Reference ref = Convert(source, "", "-M");
+    ScratchDir dir;
+    WriteBytes(dir / "src", source);
+    RunOptions options;
+    options.stdout_path = "/dev/full";
+    RunResult r = RunProgram(dir.path(), {"src", "tgt", "-M"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.err,
+        "ovx2bbs: cannot write console: standard output: No space left on "
+        "device\n");
+    int whole = WholeBlocks(ReadBytes(dir / "tgt").value_or(""), ref);
+    EXPECT_GE(whole, areas == 10 ? 10 : 1);
+    if (areas > 10) {
+      EXPECT_LT(whole, areas);
+    }
+  }
+}
+
+// Ctrl-C while the run waits for more of its list: every block a mark told of
+// is in the file, and only whole blocks are.
+TEST(KeyboardBreak, MidConversionKeepsEveryReportedBlock) {
+  signal(SIGPIPE, SIG_IGN);
+  const int kAreas =
+      70000;  // more marks than the console holds before it writes
+  std::string source = Areas(kAreas);
+  Reference ref = Convert(source, "; kept\r\n", "-T");
+  ScratchDir dir;
+  WriteBytes(dir / "tgt", "; kept\r\n");
+  ASSERT_EQ(mkfifo((dir / "src").c_str(), 0666), 0);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    int fd = open((dir / "src").c_str(), O_WRONLY);
+    if (fd < 0) return;
+    for (size_t at = 0; at < source.size() && !stop;) {
+      ssize_t put = write(fd, source.data() + at,
+                          std::min<size_t>(65536, source.size() - at));
+      if (put <= 0) break;
+      at += static_cast<size_t>(put);
+    }
+    // Keeps the list open, so that the run waits for more until the break.
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    close(fd);
+  });
+  ScratchDir capture;
+  pid_t pid =
+      Start(dir.path(), {"src", "tgt", "-T"}, RunOptions(), capture.path());
+  for (int i = 0; i < 3000; ++i) {
+    auto out = ReadBytes(capture / "stdout");
+    if (out && out->size() > kTitle.size()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGINT);
+  RunResult r = Wait(pid, capture.path());
+  stop = true;
+  writer.join();
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "");
+  int marks = Marks(r.out, '\xB1');
+  EXPECT_GT(marks, 0) << "the break came before any mark";
+  int whole = WholeBlocks(ReadBytes(dir / "tgt").value_or(""), ref);
+  EXPECT_GE(whole, marks);
+  EXPECT_LE(whole, kAreas);
+}
+
+// Root may read and write anything, so these run the program as nobody.
+TEST(Rights, UnreadableSourceLeavesTargetAlone) {
+  ScratchDir dir;
+  WriteBytes(dir / "src", Areas(2));
+  WriteBytes(dir / "tgt", "[FileArea]\r\n");
+  ASSERT_EQ(chmod((dir / "src").c_str(), 0), 0);
+  ASSERT_EQ(chmod((dir / "tgt").c_str(), 0666), 0);
+  RunOptions options;
+  options.as_nobody = geteuid() == 0;
+  RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_EQ(r.err,
+            "ovx2bbs: cannot open source file: src: Permission denied\n");
+  EXPECT_EQ(ReadBytes(dir / "tgt"), "[FileArea]\r\n");
+}
+
+TEST(OddNames, SourceThatIsADirectory) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir((dir / "areas").c_str(), 0755), 0);
+  RunResult r = RunProgram(dir.path(), {"areas", "tgt", "-M"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_EQ(r.err, "ovx2bbs: cannot read source file: areas: Is a directory\n");
+  EXPECT_EQ(ReadBytes(dir / "tgt"), "");
+}
+
+// A pipe as the target is written to and never read back (it may never end).
+TEST(OddNames, TargetThatIsAPipe) {
+  ScratchDir dir;
+  WriteBytes(dir / "src", "AREA a p\r\nAREA a p\r\n");
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0666), 0);
+  // Held open here, so that what the run puts into the pipe can be read
+  // afterwards.
+  int fd = open((dir / "pipe").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  RunResult r = RunProgram(dir.path(), {"src", "pipe", "-T"});
+  char buf[4096];
+  ssize_t got = read(fd, buf, sizeof buf);
+  close(fd);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Visible(r.out),
+            Visible(kTitle + "\xB1\xB1\r\nTotal 2 new area(s)\r\n"));
+  std::string piped(buf, got > 0 ? static_cast<size_t>(got) : 0);
+  EXPECT_EQ(Marks(piped, '['), 2);
+}
+
+TEST(OddNames, DeviceThatRefusesWrites) {
+  ScratchDir dir;
+  WriteBytes(dir / "src", "AREA a p\r\n");
+  RunResult r = RunProgram(dir.path(), {"src", "/dev/full", "-M"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_EQ(r.err,
+            "ovx2bbs: cannot write target file: /dev/full: No space left on "
+            "device\n");
+}
+
+// Names are used whole, whatever bytes they hold; a missing one is named whole
+// too.
+TEST(OddNames, NamesAreUsedWhole) {
+  ScratchDir dir;
+  std::string deep;
+  for (char c : {'a', 'b', 'c'}) {
+    deep += std::string(100, c) + "/";
+    ASSERT_EQ(mkdir((dir / deep).c_str(), 0755), 0);
+  }
+  const std::string names[] = {"my areas.ini", "-T", "--",
+                               "\xE0\xE3\xE1 \xFF.ctl", deep + "filearea.ctl"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(Visible(name));
+    WriteBytes(dir / "src", "AREA a p\r\n");
+    RunResult r = RunProgram(dir.path(), {"src", name, "-T"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto target = ReadBytes(dir / name);
+    ASSERT_TRUE(target.has_value());
+    EXPECT_EQ(target->substr(0, 12), "[FileArea]\r\n");
+    RunResult missing = RunProgram(dir.path(), {name + ".none", "t2", "-T"});
+    EXPECT_EQ(missing.err, "ovx2bbs: cannot open source file: " + name +
+                               ".none: No such file or directory\n");
+  }
+}
+
+}  // namespace
