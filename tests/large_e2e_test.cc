@@ -1,0 +1,122 @@
+// Large and degenerate inputs: the run finishes, prints what it must, and its
+// memory stays that of a streamed read, whatever the size of the files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "e2e.h"
+
+namespace {
+
+const std::string kTitle = "\r\nOrvex to BBS filearea convertor\r\n\r\n";
+constexpr size_t kHundredMb = 100u << 20;
+// Far below the inputs' size: only a streamed read stays under it.
+constexpr long kPeakKbLimit = 32 * 1024;
+
+// A file made of one piece repeated up to about total bytes, then a tail.
+struct Content {
+  std::string piece;
+  size_t total = 0;
+  std::string tail;
+};
+
+std::string Bytes(const Content& c) {
+  std::string s;
+  s.reserve(c.total + c.piece.size() + c.tail.size());
+  while (!c.piece.empty() && s.size() < c.total) s += c.piece;
+  return s + c.tail;
+}
+
+// Written a piece at a time: the test's own memory must stay small, since a
+// child counts what it was forked with in its peak.
+void WriteContent(const std::string& path, const Content& c) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  for (size_t n = 0; !c.piece.empty() && n < c.total; n += c.piece.size()) {
+    std::fwrite(c.piece.data(), 1, c.piece.size(), f);
+  }
+  std::fwrite(c.tail.data(), 1, c.tail.size(), f);
+  ASSERT_EQ(std::fclose(f), 0);
+}
+
+struct LargeCase {
+  const char* name;
+  Content source;
+  Content target;
+  std::string out;       // after the title
+  std::string appended;  // to the target
+};
+
+void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Total(int n) {
+  return "\r\nTotal " + std::to_string(n) + " new area(s)\r\n";
+}
+
+std::string TornadoBlock(const std::string& name, const std::string& path) {
+  return "[FileArea]\r\nArea          \"" + name + "\"\r\nDLPath         " +
+         path + "\r\nFileList       " + path + "FILES.BBS\r\nULPath         " +
+         path +
+         "\r\nScan_NewFiles  Yes\r\nDL_Security    0\r\nUL_Security    0\r\n"
+         "List_Security  0\r\nShow_Security  0\r\nGroup          ALL\r\n;\r\n";
+}
+
+class Large : public testing::TestWithParam<LargeCase> {};
+
+TEST_P(Large, FinishesInBoundedMemory) {
+  const LargeCase& c = GetParam();
+  ScratchDir dir;
+  WriteContent(dir / "src", c.source);
+  WriteContent(dir / "tgt", c.target);
+  RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out == kTitle + c.out)
+      << "stdout differs, " << r.out.size() << " bytes";
+  auto target = ReadBytes(dir / "tgt");
+  ASSERT_TRUE(target.has_value());
+  EXPECT_TRUE(*target == Bytes(c.target) + c.appended) << "target differs";
+#if defined(OVX2BBS_SANITIZED)
+  // The sanitizers keep freed memory aside on purpose; the figure says nothing
+  // then.
+#else
+  if (std::getenv("OVX2BBS_RUNNER") == nullptr) {
+    EXPECT_LT(r.peak_kb, kPeakKbLimit);
+  }
+#endif
+}
+
+const LargeCase kCases[] = {
+    {"OneWord", {std::string(65536, 'x'), kHundredMb, ""}, {}, Total(0), ""},
+    {"AllBytes0xFF",
+     {std::string(65536, '\xFF'), kHundredMb, ""},
+     {},
+     Total(0),
+     ""},
+    {"SemicolonLines",
+     {std::string(98, ';') + "\r\n", kHundredMb, ""},
+     {},
+     Total(0),
+     ""},
+    // Every area is "AREA AREA AREA": named and placed AREA, so only the first
+    // is new.
+    {"MillionAreaWords",
+     {"AREA ", 5000000, ""},
+     {},
+     "\xB1" + std::string(333332, '\xB0') + Total(1),
+     TornadoBlock("AREA", "AREA")},
+    {"HugeTargetWithOneBlockAtItsEnd",
+     {"", 0, "AREA a p DESC Docs\r\nAREA b q DESC New\r\n"},
+     {"; filler line of a large file-area file\r\n", kHundredMb,
+      TornadoBlock("Docs", "P")},
+     "\xB0\xB1" + Total(1),
+     TornadoBlock("New", "Q")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Large, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<LargeCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
