@@ -1,0 +1,152 @@
+// A whole run on any areas list and any target: no crash and no sanitizer
+// report, every appended block is whole, starts on a line of its own and
+// follows the target's line ends, and a second run with the same list appends
+// nothing.
+//
+// Input: one byte whose lowest bit picks the target (Tornado, Maximus), two
+// bytes of source length (little endian, cut to what is there), the source, the
+// target.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "memfile.h"
+
+namespace {
+
+// The target as the run prepares it: cut at the first 0x1A among its last 128
+// bytes.
+std::string Prepared(const std::string& target) {
+  size_t from = target.size() > 128 ? target.size() - 128 : 0;
+  size_t mark = target.find('\x1A', from);
+  return mark == std::string::npos ? target : target.substr(0, mark);
+}
+
+// Takes one line ended by eol off the front of text; false when there is none.
+bool TakeLine(std::string& text, const std::string& eol, std::string* line) {
+  size_t end = text.find(eol);
+  if (end == std::string::npos) return false;
+  *line = text.substr(0, end);
+  text.erase(0, end + eol.size());
+  return line->find_first_of("\r\n") == std::string::npos;
+}
+
+bool StartsWith(const std::string& s, const std::string& head) {
+  return s.compare(0, head.size(), head) == 0;
+}
+
+// True when text is a run of whole blocks of the layout with these line ends.
+bool WholeBlocks(std::string text, bool tornado, const std::string& eol) {
+  const std::vector<std::string> fixed_tornado = {"Scan_NewFiles  Yes",
+                                                  "DL_Security    0",
+                                                  "UL_Security    0",
+                                                  "List_Security  0",
+                                                  "Show_Security  0",
+                                                  "Group          ALL",
+                                                  ";"};
+  std::string line;
+  while (!text.empty()) {
+    if (tornado) {
+      std::string path;
+      if (!TakeLine(text, eol, &line) || line != "[FileArea]") return false;
+      if (!TakeLine(text, eol, &line) ||
+          !StartsWith(line, "Area          \"") || line.back() != '"' ||
+          line.size() < 16) {
+        return false;
+      }
+      if (!TakeLine(text, eol, &line) || !StartsWith(line, "DLPath         ")) {
+        return false;
+      }
+      path = line.substr(15);
+      if (!TakeLine(text, eol, &line) ||
+          line != "FileList       " + path + "FILES.BBS") {
+        return false;
+      }
+      if (!TakeLine(text, eol, &line) || line != "ULPath         " + path) {
+        return false;
+      }
+      for (const std::string& fixed : fixed_tornado) {
+        if (!TakeLine(text, eol, &line) || line != fixed) return false;
+      }
+    } else {
+      if (!TakeLine(text, eol, &line) || !StartsWith(line, "FileArea "))
+        return false;
+      if (!TakeLine(text, eol, &line) || line != "   ACS          Demoted") {
+        return false;
+      }
+      if (!TakeLine(text, eol, &line) ||
+          !StartsWith(line, "   Desc         ")) {
+        return false;
+      }
+      if (!TakeLine(text, eol, &line) ||
+          !StartsWith(line, "   Download     ")) {
+        return false;
+      }
+      std::string path = line.substr(16);
+      if (!TakeLine(text, eol, &line) || line != "   Upload       " + path) {
+        return false;
+      }
+      if (!TakeLine(text, eol, &line) || line != "End FileArea") return false;
+      if (!TakeLine(text, eol, &line) || line != ";") return false;
+    }
+  }
+  return true;
+}
+
+int Run(const MemFile& source, const MemFile& target, bool tornado) {
+  const char* argv[] = {"ovx2bbs", source.name.c_str(), target.name.c_str(),
+                        tornado ? "-T" : "-M", nullptr};
+  return RunConverter(4, argv);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The console's text is not what is checked here.
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  close(null);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  bool tornado = (data[0] & 1) == 0;
+  size_t source_size = std::min<size_t>(data[1] | data[2] << 8, size - 3);
+  const uint8_t* rest = data + 3;
+  std::string before(reinterpret_cast<const char*>(rest + source_size),
+                     size - 3 - source_size);
+  MemFile source = MakeMemFile(rest, source_size);
+  MemFile target = MakeMemFile(before.data(), before.size());
+
+  int first = Run(source, target, tornado);
+  std::string after = ReadMemFile(target);
+  std::string prepared = Prepared(before);
+  if (first != 0) {
+    // The only failure a memory file can meet: a mark the cut leaves in place.
+    if (first != 1 || after != before) std::abort();
+  } else {
+    if (!StartsWith(after, prepared)) std::abort();
+    std::string added = after.substr(prepared.size());
+    size_t first_end = prepared.find_first_of("\r\n");
+    std::string eol =
+        first_end != std::string::npos && prepared[first_end] == '\n' ? "\n"
+                                                                      : "\r\n";
+    char last = prepared.empty() ? '\n' : prepared.back();
+    if (!added.empty() && last != '\r' && last != '\n') {
+      if (!StartsWith(added, eol)) std::abort();
+      added.erase(0, eol.size());
+    }
+    if (!WholeBlocks(added, tornado, eol)) std::abort();
+    if (Run(source, target, tornado) != 0) std::abort();
+    if (ReadMemFile(target) != after) std::abort();
+  }
+  close(source.fd);
+  close(target.fd);
+  return 0;
+}
