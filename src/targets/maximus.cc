@@ -22,7 +22,8 @@ int64_t NumberWritten(std::string_view word) {
 
 void ReadMaximusIndex(TextFile& target, MaximusIndex& index) {
   index.ready = true;
-  // A device or a pipe keeps nothing to read back, and reading it may never end.
+  // A device or a pipe keeps nothing to read back, and reading it may never
+  // end.
   if (!IsDiskFile(target.name)) return;
   OpenRead(target);
   // Keys count only where they open a line, so the "% `Desc' specifies ..."

@@ -6,7 +6,8 @@ namespace {
 
 void ReadTornadoIndex(TextFile& target, TornadoIndex& index) {
   index.ready = true;
-  // A device or a pipe keeps nothing to read back, and reading it may never end.
+  // A device or a pipe keeps nothing to read back, and reading it may never
+  // end.
   if (!IsDiskFile(target.name)) return;
   OpenRead(target);
   // Only a key that opens its line counts, and the name is all the rest of that
