@@ -206,6 +206,11 @@ INSTANTIATE_TEST_SUITE_P(Maximus, Conversion, testing::ValuesIn(kMaximusCases),
 // On a terminal that shows UTF-8 the marks are the shade characters themselves;
 // on any other terminal they stay the code page bytes.
 TEST(ProgressMarks, FollowTheTerminal) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP()
+        << "on a terminal, wine's console redraws the text with escape "
+           "sequences; the marks' bytes are checked redirected";
+  }
   struct {
     const char* locale;
     std::string marks;

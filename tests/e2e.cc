@@ -46,20 +46,52 @@ std::optional<std::string> ReadBytes(const std::string& path) {
   return s.str();
 }
 
+namespace {
+
+bool IsReference(const char* program_setting) {
+  return std::string(program_setting) == "OVX2BBS_REREAD";
+}
+
+const char* ProgramPath(const char* program_setting) {
+  const char* program = std::getenv(program_setting);
+  if (program != nullptr) return program;
+  return IsReference(program_setting) ? OVX2BBS_REREAD_PROGRAM
+                                      : OVX2BBS_PROGRAM;
+}
+
+}  // namespace
+
 std::vector<std::string> ProgramCommand(const char* program_setting) {
   std::vector<std::string> command;
-  if (const char* runner = std::getenv("OVX2BBS_RUNNER")) {
+  // The reference program is always the one built beside the tests.
+  const char* runner = std::getenv("OVX2BBS_RUNNER");
+  if (runner != nullptr && !IsReference(program_setting)) {
     std::istringstream words(runner);
     for (std::string w; words >> w;) command.push_back(w);
   }
-  const char* program = std::getenv(program_setting);
-  if (program == nullptr) {
-    program = std::string(program_setting) == "OVX2BBS_REREAD"
-                  ? OVX2BBS_REREAD_PROGRAM
-                  : OVX2BBS_PROGRAM;
-  }
-  command.push_back(program);
+  command.push_back(ProgramPath(program_setting));
   return command;
+}
+
+bool TestingWindowsBuild() {
+  std::string program = ProgramPath("OVX2BBS");
+  return program.size() > 4 &&
+         program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+std::string Reason(Why why) {
+  // Under wine, the system's messages are wine's own.
+  static const char* const kPosix[] = {"No such file or directory",
+                                       "No such file or directory",
+                                       "Is a directory",
+                                       "Permission denied",
+                                       "No space left on device",
+                                       "File too large"};
+  static const char* const kWindows[] = {"File not found", "Path not found",
+                                         "Access denied",  "Access denied",
+                                         "Disk full",      "General failure"};
+  int i = static_cast<int>(why);
+  return TestingWindowsBuild() ? kWindows[i] : kPosix[i];
 }
 
 pid_t Start(const std::string& dir, const std::vector<std::string>& args,
@@ -89,6 +121,9 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
     struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
                            static_cast<rlim_t>(options.file_size_limit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
+    // Ignored across exec, so that a program that does not ignore it itself
+    // (the Windows build under wine) sees a failed write, not a signal.
+    signal(SIGXFSZ, SIG_IGN);
   }
   if (options.as_nobody) {
     struct passwd* nobody = getpwnam("nobody");
@@ -118,6 +153,12 @@ RunResult Wait(pid_t pid, const std::string& capture_dir) {
   if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
   result.out = ReadBytes(capture_dir + "/stdout").value_or("");
   result.err = ReadBytes(capture_dir + "/stderr").value_or("");
+  // The Windows C runtime ends stderr lines with CR LF, as Windows does.
+  if (TestingWindowsBuild()) {
+    for (size_t at; (at = result.err.find("\r\n")) != std::string::npos;) {
+      result.err.erase(at, 1);
+    }
+  }
   return result;
 }
 

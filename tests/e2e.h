@@ -51,6 +51,20 @@ struct RunResult {
 // The program named by the environment setting, with the runner in front.
 std::vector<std::string> ProgramCommand(const char* program = "OVX2BBS");
 
+// True when the program under test is the Windows build (run through a runner).
+bool TestingWindowsBuild();
+
+// The system's words for a failure, as the program under test gets them.
+enum class Why {
+  kNoSuchFile,
+  kNoSuchPath,
+  kIsDirectory,
+  kDenied,
+  kNoSpace,
+  kTooLarge
+};
+std::string Reason(Why why);
+
 // Starts the program in dir with these arguments; Wait collects it.
 pid_t Start(const std::string& dir, const std::vector<std::string>& args,
             const RunOptions& options, const std::string& capture_dir);

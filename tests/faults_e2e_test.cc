@@ -102,7 +102,8 @@ TEST_P(FullDisk, KeepsOnlyWholeBlocks) {
   options.file_size_limit = limit;
   RunResult r = RunProgram(dir.path(), {"src", "tgt", c.sw}, options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ovx2bbs: cannot write target file: tgt: File too large\n");
+  EXPECT_EQ(r.err, "ovx2bbs: cannot write target file: tgt: " +
+                       Reason(Why::kTooLarge) + "\n");
   std::string target = ReadBytes(dir / "tgt").value_or("");
   EXPECT_EQ(WholeBlocks(target, ref), whole) << target.size() << " bytes";
   // The marks of the blocks that landed, and nothing after the failure.
@@ -128,10 +129,8 @@ TEST(RefusingStdout, FailsAndKeepsWholeBlocks) {
     options.stdout_path = "/dev/full";
     RunResult r = RunProgram(dir.path(), {"src", "tgt", "-M"}, options);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(
-        r.err,
-        "ovx2bbs: cannot write console: standard output: No space left on "
-        "device\n");
+    EXPECT_EQ(r.err, "ovx2bbs: cannot write console: standard output: " +
+                         Reason(Why::kNoSpace) + "\n");
     int whole = WholeBlocks(ReadBytes(dir / "tgt").value_or(""), ref);
     EXPECT_GE(whole, areas == 10 ? 10 : 1);
     if (areas > 10) {
@@ -188,6 +187,10 @@ TEST(KeyboardBreak, MidConversionKeepsEveryReportedBlock) {
 
 // Root may read and write anything, so these run the program as nobody.
 TEST(Rights, UnreadableSourceLeavesTargetAlone) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP()
+        << "wine runs only from a prefix of the user's own, not as nobody";
+  }
   ScratchDir dir;
   WriteBytes(dir / "src", Areas(2));
   WriteBytes(dir / "tgt", "[FileArea]\r\n");
@@ -209,7 +212,12 @@ TEST(OddNames, SourceThatIsADirectory) {
   RunResult r = RunProgram(dir.path(), {"areas", "tgt", "-M"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kTitle);
-  EXPECT_EQ(r.err, "ovx2bbs: cannot read source file: areas: Is a directory\n");
+  // Windows refuses to open a directory as a file; POSIX opens it and refuses
+  // the read.
+  EXPECT_EQ(r.err, std::string(TestingWindowsBuild() ? "ovx2bbs: cannot open"
+                                                     : "ovx2bbs: cannot read") +
+                       " source file: areas: " + Reason(Why::kIsDirectory) +
+                       "\n");
   EXPECT_EQ(ReadBytes(dir / "tgt"), "");
 }
 
@@ -239,9 +247,8 @@ TEST(OddNames, DeviceThatRefusesWrites) {
   RunResult r = RunProgram(dir.path(), {"src", "/dev/full", "-M"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kTitle);
-  EXPECT_EQ(r.err,
-            "ovx2bbs: cannot write target file: /dev/full: No space left on "
-            "device\n");
+  EXPECT_EQ(r.err, "ovx2bbs: cannot write target file: /dev/full: " +
+                       Reason(Why::kNoSpace) + "\n");
 }
 
 // Names are used whole, whatever bytes they hold; a missing one is named whole
@@ -257,6 +264,9 @@ TEST(OddNames, NamesAreUsedWhole) {
                                "\xE0\xE3\xE1 \xFF.ctl", deep + "filearea.ctl"};
   for (const std::string& name : names) {
     SCOPED_TRACE(Visible(name));
+    // wine turns the bytes of a Unix command line into Windows text by the Unix
+    // locale, so bytes that are not text there do not arrive as they were.
+    if (TestingWindowsBuild() && name[0] == '\xE0') continue;
     WriteBytes(dir / "src", "AREA a p\r\n");
     RunResult r = RunProgram(dir.path(), {"src", name, "-T"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -265,7 +275,7 @@ TEST(OddNames, NamesAreUsedWhole) {
     EXPECT_EQ(target->substr(0, 12), "[FileArea]\r\n");
     RunResult missing = RunProgram(dir.path(), {name + ".none", "t2", "-T"});
     EXPECT_EQ(missing.err, "ovx2bbs: cannot open source file: " + name +
-                               ".none: No such file or directory\n");
+                               ".none: " + Reason(Why::kNoSuchFile) + "\n");
   }
 }
 

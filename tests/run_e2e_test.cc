@@ -143,16 +143,16 @@ const E2eCase kFrameCases[] = {
      {"missing.ini", "tgt", "-T"},
      {},
      kTitle,
-     "ovx2bbs: cannot open source file: missing.ini: No such file or "
-     "directory\n",
+     "ovx2bbs: cannot open source file: missing.ini: " +
+         Reason(Why::kNoSuchFile) + "\n",
      1,
      {{"tgt", ""}}},
     {"MissingDirectoryInTargetName",
      {"src", "no/such/tgt", "-M"},
      {{"src", ""}},
      kTitle,
-     "ovx2bbs: cannot create target file: no/such/tgt: No such file or "
-     "directory\n",
+     "ovx2bbs: cannot create target file: no/such/tgt: " +
+         Reason(Why::kNoSuchPath) + "\n",
      1,
      {}},
 };
@@ -173,8 +173,8 @@ TEST(FrameFailures, TargetThatIsADirectoryIsNotConverted) {
   RunResult r = RunProgram(dir.path(), {"src", "areas", "-T"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kTitle);
-  EXPECT_EQ(r.err,
-            "ovx2bbs: cannot create target file: areas: Is a directory\n");
+  EXPECT_EQ(r.err, "ovx2bbs: cannot create target file: areas: " +
+                       Reason(Why::kIsDirectory) + "\n");
 }
 
 // A failed write to stdout must not pass for a successful run.
@@ -185,14 +185,17 @@ TEST(FrameFailures, FullStdoutIsReported) {
   options.stdout_path = "/dev/full";
   RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"}, options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "ovx2bbs: cannot write console: standard output: No space left on "
-            "device\n");
+  EXPECT_EQ(r.err, "ovx2bbs: cannot write console: standard output: " +
+                       Reason(Why::kNoSpace) + "\n");
   EXPECT_EQ(ReadBytes(dir / "tgt"), "");
 }
 
 // Root writes to anything, so as root the program runs as nobody for this one.
 TEST(FrameFailures, ReadOnlyTargetIsNotTouched) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP()
+        << "wine runs only from a prefix of the user's own, not as nobody";
+  }
   ScratchDir dir;
   WriteBytes(dir / "src", "");
   WriteBytes(dir / "tgt", "[FileArea]\r\n\x1A");
@@ -211,6 +214,10 @@ TEST(FrameFailures, ReadOnlyTargetIsNotTouched) {
 // A source that never delivers keeps the run waiting; Ctrl-C must end it at
 // once.
 TEST(FrameFailures, KeyboardBreakEndsRunWith255) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "under wine a FIFO that no one writes to reads as ended at "
+                    "once; KeyboardBreak.MidConversion covers this build";
+  }
   ScratchDir dir;
   ASSERT_EQ(mkfifo((dir / "src").c_str(), 0666), 0);
   ScratchDir capture;

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <string>
 
-using PlatformHandle = int;
+// A POSIX descriptor or a Windows handle.
+using PlatformHandle = intptr_t;
 constexpr PlatformHandle kNoHandle = -1;
 
 // Error codes the text layer makes up itself, outside the host's range.
@@ -38,7 +39,8 @@ PlatformHandle PlatformStdout();
 
 // Bytes read, 0 at the end of the data, -1 on failure.
 long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err);
-// Reads at an absolute offset without moving the position used by PlatformRead.
+// Reads at an absolute offset; the position used by PlatformRead is unspecified
+// afterwards.
 long PlatformReadAt(PlatformHandle h, int64_t offset, void* buf, size_t n,
                     int* err);
 bool PlatformLength(PlatformHandle h, int64_t* length, int* err);

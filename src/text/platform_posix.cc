@@ -13,12 +13,17 @@
 
 namespace {
 
+int Fd(PlatformHandle h) { return static_cast<int>(h); }
+
 PlatformHandle OpenWith(const std::string& name, int flags, int* err) {
   int fd;
   do {
     fd = open(name.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) *err = errno;
+  if (fd < 0) {
+    *err = errno;
+    return kNoHandle;
+  }
   return fd;
 }
 
@@ -57,17 +62,17 @@ PlatformHandle PlatformOpenUpdate(const std::string& name, int* err) {
 
 bool PlatformIsRegular(PlatformHandle h) {
   struct stat st;
-  return fstat(h, &st) == 0 && S_ISREG(st.st_mode);
+  return fstat(Fd(h), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool PlatformIsTerminal(PlatformHandle h) { return isatty(h) == 1; }
+bool PlatformIsTerminal(PlatformHandle h) { return isatty(Fd(h)) == 1; }
 
 PlatformHandle PlatformStdout() { return STDOUT_FILENO; }
 
 long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err) {
   ssize_t got;
   do {
-    got = read(h, buf, n);
+    got = read(Fd(h), buf, n);
   } while (got < 0 && errno == EINTR);
   if (got < 0) *err = errno;
   return static_cast<long>(got);
@@ -77,7 +82,7 @@ long PlatformReadAt(PlatformHandle h, int64_t offset, void* buf, size_t n,
                     int* err) {
   ssize_t got;
   do {
-    got = pread(h, buf, n, static_cast<off_t>(offset));
+    got = pread(Fd(h), buf, n, static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
   if (got < 0) *err = errno;
   return static_cast<long>(got);
@@ -85,7 +90,7 @@ long PlatformReadAt(PlatformHandle h, int64_t offset, void* buf, size_t n,
 
 bool PlatformLength(PlatformHandle h, int64_t* length, int* err) {
   struct stat st;
-  if (fstat(h, &st) != 0) {
+  if (fstat(Fd(h), &st) != 0) {
     *err = errno;
     return false;
   }
@@ -94,7 +99,7 @@ bool PlatformLength(PlatformHandle h, int64_t* length, int* err) {
 }
 
 bool PlatformSeekEnd(PlatformHandle h, int* err) {
-  if (lseek(h, 0, SEEK_END) < 0) {
+  if (lseek(Fd(h), 0, SEEK_END) < 0) {
     *err = errno;
     return false;
   }
@@ -104,7 +109,7 @@ bool PlatformSeekEnd(PlatformHandle h, int* err) {
 bool PlatformTruncate(PlatformHandle h, int64_t length, int* err) {
   int rc;
   do {
-    rc = ftruncate(h, static_cast<off_t>(length));
+    rc = ftruncate(Fd(h), static_cast<off_t>(length));
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     *err = errno;
@@ -116,7 +121,7 @@ bool PlatformTruncate(PlatformHandle h, int64_t length, int* err) {
 bool PlatformWriteAll(PlatformHandle h, const void* buf, size_t n, int* err) {
   const char* p = static_cast<const char*>(buf);
   while (n > 0) {
-    ssize_t put = write(h, p, n);
+    ssize_t put = write(Fd(h), p, n);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) {
       *err = errno;
@@ -134,7 +139,7 @@ bool PlatformWriteAll(PlatformHandle h, const void* buf, size_t n, int* err) {
 
 bool PlatformClose(PlatformHandle h, int* err) {
   // After EINTR the descriptor is gone on Linux, so close is never retried.
-  if (close(h) != 0 && errno != EINTR) {
+  if (close(Fd(h)) != 0 && errno != EINTR) {
     *err = errno;
     return false;
   }
