@@ -1,5 +1,5 @@
-// Windows side of the platform layer: handles, not the C runtime, so that no byte
-// is ever translated (the runtime's text mode turns CR LF into CR CR LF).
+// Windows side of the platform layer: handles, not the C runtime, so that no
+// byte is ever translated (the runtime's text mode turns CR LF into CR CR LF).
 #include <windows.h>
 
 #include <string>
@@ -11,11 +11,12 @@ namespace {
 HANDLE Win(PlatformHandle h) { return reinterpret_cast<HANDLE>(h); }
 
 PlatformHandle Ours(HANDLE h) {
-  return h == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<PlatformHandle>(h);
+  return h == INVALID_HANDLE_VALUE ? kNoHandle
+                                   : reinterpret_cast<PlatformHandle>(h);
 }
 
-// Names come as the command line gave them, in the ANSI code page; they are used
-// whole, so a long one gets the prefix that lifts the 260-character limit.
+// Names come as the command line gave them, in the ANSI code page; they are
+// used whole, so a long one gets the prefix that lifts the 260-character limit.
 std::wstring WideName(const std::string& name) {
   int n = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
   std::wstring wide(n > 0 ? n : 1, L'\0');
@@ -33,14 +34,14 @@ std::wstring WideName(const std::string& name) {
 PlatformHandle Open(const std::string& name, DWORD access, DWORD disposition,
                     int* err) {
   HANDLE h = CreateFileW(WideName(name).c_str(), access,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) *err = static_cast<int>(GetLastError());
   return Ours(h);
 }
 
-// A keyboard break waits for a block being written: the handler runs on a thread
-// of its own and takes this lock before it ends the process.
+// A keyboard break waits for a block being written: the handler runs on a
+// thread of its own and takes this lock before it ends the process.
 SRWLOCK write_lock = SRWLOCK_INIT;
 
 BOOL WINAPI OnBreak(DWORD event) {
@@ -60,9 +61,10 @@ bool PlatformFileExists(const std::string& name) {
 
 bool PlatformIsDiskFile(const std::string& name) {
   if (!PlatformFileExists(name)) return false;
-  HANDLE h = CreateFileW(WideName(name).c_str(), 0,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      CreateFileW(WideName(name).c_str(), 0,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   bool disk = GetFileType(h) == FILE_TYPE_DISK;
   CloseHandle(h);
@@ -90,7 +92,9 @@ bool PlatformIsTerminal(PlatformHandle h) {
   return GetFileType(Win(h)) == FILE_TYPE_CHAR && GetConsoleMode(Win(h), &mode);
 }
 
-PlatformHandle PlatformStdout() { return Ours(GetStdHandle(STD_OUTPUT_HANDLE)); }
+PlatformHandle PlatformStdout() {
+  return Ours(GetStdHandle(STD_OUTPUT_HANDLE));
+}
 
 long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err) {
   DWORD got = 0;
@@ -180,17 +184,18 @@ std::string PlatformReason(int err) {
   if (err == kErrNotOpen) return "file is not open";
   if (err == kErrShortWrite) return "write cut short";
   char* text = nullptr;
-  DWORD n = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(err), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-      reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason = n > 0 ? std::string(text, n) : "error " + std::to_string(err);
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                               FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(err),
+                           MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                           reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string reason =
+      n > 0 ? std::string(text, n) : "error " + std::to_string(err);
   if (text != nullptr) LocalFree(text);
   // One line, and no full stop, like every other error line.
-  while (!reason.empty() &&
-         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
-          reason.back() == '.')) {
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
     reason.pop_back();
   }
   return reason;
