@@ -185,25 +185,43 @@ TEST(KeyboardBreak, MidConversionKeepsEveryReportedBlock) {
   EXPECT_LE(whole, kAreas);
 }
 
-// Root may read and write anything, so these run the program as nobody.
-TEST(Rights, UnreadableSourceLeavesTargetAlone) {
+// Files the user may not read or write are left as they are. Root may read and
+// write anything, so as root the program runs as nobody.
+TEST(Rights, RefusedFilesAreLeftAlone) {
   if (TestingWindowsBuild()) {
     GTEST_SKIP()
         << "wine runs only from a prefix of the user's own, not as nobody";
   }
-  ScratchDir dir;
-  WriteBytes(dir / "src", Areas(2));
-  WriteBytes(dir / "tgt", "[FileArea]\r\n");
-  ASSERT_EQ(chmod((dir / "src").c_str(), 0), 0);
-  ASSERT_EQ(chmod((dir / "tgt").c_str(), 0666), 0);
-  RunOptions options;
-  options.as_nobody = geteuid() == 0;
-  RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"}, options);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kTitle);
-  EXPECT_EQ(r.err,
-            "ovx2bbs: cannot open source file: src: Permission denied\n");
-  EXPECT_EQ(ReadBytes(dir / "tgt"), "[FileArea]\r\n");
+  struct {
+    const char* name;
+    mode_t source_mode;
+    mode_t target_mode;
+    std::string err;
+    std::string target_after;
+  } rows[] = {
+      {"ReadOnlyTarget", 0444, 0444,
+       "ovx2bbs: cannot open target file: tgt: Permission denied\n",
+       "[FileArea]\r\n\x1A"},
+      // The target is prepared, its end mark cut, before the list is opened.
+      {"UnreadableSource", 0, 0666,
+       "ovx2bbs: cannot open source file: src: Permission denied\n",
+       "[FileArea]\r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    WriteBytes(dir / "src", Areas(2));
+    WriteBytes(dir / "tgt", "[FileArea]\r\n\x1A");
+    ASSERT_EQ(chmod((dir / "src").c_str(), row.source_mode), 0);
+    ASSERT_EQ(chmod((dir / "tgt").c_str(), row.target_mode), 0);
+    RunOptions options;
+    options.as_nobody = geteuid() == 0;
+    RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kTitle);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(ReadBytes(dir / "tgt"), row.target_after);
+  }
 }
 
 TEST(OddNames, SourceThatIsADirectory) {

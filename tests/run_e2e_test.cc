@@ -190,27 +190,6 @@ TEST(FrameFailures, FullStdoutIsReported) {
   EXPECT_EQ(ReadBytes(dir / "tgt"), "");
 }
 
-// Root writes to anything, so as root the program runs as nobody for this one.
-TEST(FrameFailures, ReadOnlyTargetIsNotTouched) {
-  if (TestingWindowsBuild()) {
-    GTEST_SKIP()
-        << "wine runs only from a prefix of the user's own, not as nobody";
-  }
-  ScratchDir dir;
-  WriteBytes(dir / "src", "");
-  WriteBytes(dir / "tgt", "[FileArea]\r\n\x1A");
-  ASSERT_EQ(chmod((dir / "tgt").c_str(), 0444), 0);
-  chmod((dir / "src").c_str(), 0444);
-  RunOptions options;
-  options.as_nobody = geteuid() == 0;
-  RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"}, options);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kTitle);
-  EXPECT_EQ(r.err,
-            "ovx2bbs: cannot open target file: tgt: Permission denied\n");
-  EXPECT_EQ(ReadBytes(dir / "tgt"), "[FileArea]\r\n\x1A");
-}
-
 // A source that never delivers keeps the run waiting; Ctrl-C must end it at
 // once.
 TEST(FrameFailures, KeyboardBreakEndsRunWith255) {

@@ -1,5 +1,17 @@
 #include "targets/block.h"
 
+bool BeginIndexRead(TextFile& target, TargetShape& shape) {
+  shape.ready = true;
+  if (!IsDiskFile(target.name)) return false;
+  OpenRead(target);
+  return true;
+}
+
+void EndIndexRead(TextFile& target, TargetShape& shape) {
+  shape.line_end = target.first_line_end;
+  shape.grows = BytesAfterData(target) == 0;
+}
+
 void BeginBlock(TextFile& target, LineEnd line_end) {
   if (target.mode != FileMode::kWriting) OpenAppend(target);
   // Maximus for Unix keeps a CR as part of each value it reads, so a file kept

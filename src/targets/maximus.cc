@@ -21,11 +21,7 @@ int64_t NumberWritten(std::string_view word) {
 }
 
 void ReadMaximusIndex(TextFile& target, MaximusIndex& index) {
-  index.ready = true;
-  // A device or a pipe keeps nothing to read back, and reading it may never
-  // end.
-  if (!IsDiskFile(target.name)) return;
-  OpenRead(target);
+  if (!BeginIndexRead(target, index.shape)) return;
   // Keys count only where they open a line, so the "% `Desc' specifies ..."
   // remarks of real control files, or a name holding "Download", cannot
   // mislead.
@@ -49,8 +45,7 @@ void ReadMaximusIndex(TextFile& target, MaximusIndex& index) {
     }
   }
   std::sort(index.UsedNumbers.begin(), index.UsedNumbers.end());
-  index.line_end = target.first_line_end;
-  index.grows = BytesAfterData(target) == 0;
+  EndIndexRead(target, index.shape);
 }
 
 int64_t NextNumber(MaximusIndex& index) {
@@ -70,13 +65,13 @@ int64_t NextNumber(MaximusIndex& index) {
 
 int64_t CheckMaximusArea(TextFile& target, MaximusIndex& index,
                          const ShortString& name) {
-  if (!index.ready) ReadMaximusIndex(target, index);
+  if (!index.shape.ready) ReadMaximusIndex(target, index);
   return IoFailed() ? 0 : CountName(index.Names, name);
 }
 
 void WriteMaximusArea(TextFile& target, MaximusIndex& index,
                       const ShortString& name, const ShortString& path) {
-  BeginBlock(target, index.line_end);
+  BeginBlock(target, index.shape.line_end);
   int64_t number = NextNumber(index);
   WriteText(target, "FileArea ");
   WriteNumber(target, number);
@@ -88,7 +83,7 @@ void WriteMaximusArea(TextFile& target, MaximusIndex& index,
   WriteBlockLine(target, "End FileArea", "");
   WriteBlockLine(target, ";", "");
   EndBlock(target);
-  if (index.grows && !IoFailed()) {
+  if (index.shape.grows && !IoFailed()) {
     AddName(index.Names, name);
     ++index.MaximusAreaCount;
     // Numbers of appended blocks stay below search_from, where no search goes.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "targets/block.h"
 #include "targets/names.h"
 #include "text/textfile.h"
 #include "text/words.h"
@@ -15,7 +16,7 @@
 // What the target holds, read once at the first check and kept up to date with
 // every block appended, so that a run reads the target only once.
 struct MaximusIndex {
-  bool ready = false;
+  TargetShape shape;
   NameCounts Names;              // the names of the "Desc" lines
   int64_t MaximusAreaCount = 0;  // the "Desc" lines
   // The numbers after "FileArea" in the file as it was, ascending: only words
@@ -23,8 +24,6 @@ struct MaximusIndex {
   std::vector<int64_t> UsedNumbers;
   // Every number from MaximusAreaCount + 1 below this one is in use.
   int64_t search_from = 0;
-  LineEnd line_end = LineEnd::kUnknown;
-  bool grows = false;  // as for Tornado: appended blocks read back
 };
 
 // How many areas in the target carry exactly this name. Finds nothing once a

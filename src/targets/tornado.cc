@@ -5,11 +5,7 @@
 namespace {
 
 void ReadTornadoIndex(TextFile& target, TornadoIndex& index) {
-  index.ready = true;
-  // A device or a pipe keeps nothing to read back, and reading it may never
-  // end.
-  if (!IsDiskFile(target.name)) return;
-  OpenRead(target);
+  if (!BeginIndexRead(target, index.shape)) return;
   // Only a key that opens its line counts, and the name is all the rest of that
   // line: so a name holding "DLPath", or a key standing in some value, cannot
   // mislead.
@@ -22,21 +18,20 @@ void ReadTornadoIndex(TextFile& target, TornadoIndex& index) {
       ReadWordInto(target, word);
     }
   }
-  index.line_end = target.first_line_end;
-  index.grows = BytesAfterData(target) == 0;
+  EndIndexRead(target, index.shape);
 }
 
 }  // namespace
 
 int64_t CheckTornadoArea(TextFile& target, TornadoIndex& index,
                          const ShortString& name) {
-  if (!index.ready) ReadTornadoIndex(target, index);
+  if (!index.shape.ready) ReadTornadoIndex(target, index);
   return IoFailed() ? 0 : CountName(index.Names, name);
 }
 
 void WriteTornadoArea(TextFile& target, TornadoIndex& index,
                       const ShortString& name, const ShortString& path) {
-  BeginBlock(target, index.line_end);
+  BeginBlock(target, index.shape.line_end);
   WriteBlockLine(target, "[FileArea]", "");
   WriteText(target, "Area          \"");
   WriteText(target, name);
@@ -55,7 +50,7 @@ void WriteTornadoArea(TextFile& target, TornadoIndex& index,
   WriteBlockLine(target, ";", "");
   EndBlock(target);
   // The block reads back as its "Area" line says: one more area of this name.
-  if (index.grows && !IoFailed()) {
+  if (index.shape.grows && !IoFailed()) {
     AddName(index.Names, name);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "targets/block.h"
 #include "targets/names.h"
 #include "text/textfile.h"
 #include "text/words.h"
@@ -12,12 +13,8 @@
 // What the target holds, read once at the first check and kept up to date with
 // every block appended, so that a run reads the target only once.
 struct TornadoIndex {
-  bool ready = false;
+  TargetShape shape;
   NameCounts Names;  // the names of the "Area" lines
-  LineEnd line_end = LineEnd::kUnknown;
-  // Blocks appended read back: a disk file whose data runs to its end. A
-  // device, or data ending at a 0x1A, hides them from every later reader.
-  bool grows = false;
 };
 
 // How many areas in the target carry exactly this name. Finds nothing once a

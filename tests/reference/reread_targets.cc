@@ -43,14 +43,14 @@ int64_t CheckTornadoArea(TextFile& target, TornadoIndex& index,
     }
     matches += ReadRestOfLine(target, word) == name;
   }
-  index.line_end = target.first_line_end;
+  index.shape.line_end = target.first_line_end;
   return matches;
 }
 
 void WriteTornadoArea(TextFile& target, TornadoIndex& index,
                       const ShortString& name, const ShortString& path) {
   AppendBlock(
-      target, index.line_end,
+      target, index.shape.line_end,
       {"[FileArea]", "Area          \"" + name + "\"", "DLPath         " + path,
        "FileList       " + path + "FILES.BBS", "ULPath         " + path,
        "Scan_NewFiles  Yes", "DL_Security    0", "UL_Security    0",
@@ -77,7 +77,7 @@ int64_t CheckMaximusArea(TextFile& target, MaximusIndex& index,
       word = ReadWord(target);
     }
   }
-  index.line_end = target.first_line_end;
+  index.shape.line_end = target.first_line_end;
   return matches;
 }
 
@@ -86,7 +86,7 @@ void WriteMaximusArea(TextFile& target, MaximusIndex& index,
   index.MaximusAreaCount++;
   int64_t n = index.MaximusAreaCount;
   while (used_numbers.count(std::to_string(n)) != 0) n++;
-  AppendBlock(target, index.line_end,
+  AppendBlock(target, index.shape.line_end,
               {"FileArea " + std::to_string(n), "   ACS          Demoted",
                "   Desc         " + name, "   Download     " + path,
                "   Upload       " + path, "End FileArea", ";"});
