@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "driver/convert.h"
-#include "text/platform.h"
 
 namespace {
 
@@ -16,8 +15,9 @@ void WriteLine(TextFile& f, std::string_view text) {
   EndLine(f);
 }
 
-// Stage 4: afterwards the target exists, and an existing one keeps what it
-// holds but a cut at an end-of-file mark among its last 128 bytes.
+// Afterwards the target exists, and an existing one keeps what it holds but a
+// cut at an end-of-file mark among its last 128 bytes. Done before the list is
+// opened, so a missing list still leaves a new, empty target.
 void PrepareTarget(TextFile& target) {
   if (!FileExists(target.name)) {
     OpenCreate(target);
@@ -70,7 +70,7 @@ int Finish(RunState& run, int status) {
 }  // namespace
 
 int RunConverter(int argc, const char* const argv[]) {
-  PlatformInstallBreak();
+  InstallKeyboardBreak();
   ResetIoError();
   RunState run;
   run.Console.name = "standard output";

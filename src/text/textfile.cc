@@ -169,6 +169,8 @@ void FailWith(std::string what, std::string file, std::string reason) {
   first_failure.reason = std::move(reason);
 }
 
+void InstallKeyboardBreak() { PlatformInstallBreak(); }
+
 bool FileExists(const std::string& name) { return PlatformFileExists(name); }
 
 bool IsDiskFile(const std::string& name) { return PlatformIsDiskFile(name); }

@@ -26,8 +26,8 @@ enum class LineEnd { kUnknown, kCrLf, kLf };
 
 struct TextFile {
   std::string name;  // used whole, as given on the command line
-  std::string
-      role;  // names the file in error lines: "source file", "target file"
+  // Names the file in error lines: "source file", "target file", "console".
+  std::string role;
   FileMode mode = FileMode::kClosed;
   PlatformHandle handle = kNoHandle;
   bool regular = false;  // a disk file, not a device or a pipe
@@ -81,8 +81,8 @@ struct IoFailure {
   bool failed = false;
   std::string what;  // "cannot open source file"
   std::string file;  // the file's name, as given
-  std::string
-      reason;  // the host's words; empty when the failure is the program's own
+  // The host's words; empty when the failure is of the program's own finding.
+  std::string reason;
 };
 
 const IoFailure& IoError();
@@ -91,6 +91,10 @@ inline bool IoFailed();
 void ResetIoError();
 // Sets the failed state with a failure of the program's own finding.
 void FailWith(std::string what, std::string file, std::string reason);
+
+// From now on a keyboard break (Ctrl-C) ends the process at once with status
+// 255, but never while a piece of output is being written to its file.
+void InstallKeyboardBreak();
 
 // True when the name denotes an existing file that is not a directory.
 bool FileExists(const std::string& name);
