@@ -224,6 +224,24 @@ TEST(Rights, RefusedFilesAreLeftAlone) {
   }
 }
 
+// The list would read the blocks appended to it as areas of its own.
+TEST(OddNames, SourceAndTargetThatAreOneFile) {
+  ScratchDir dir;
+  const std::string list = "AREA a c:\\a\\ DESC Files\r\n";
+  WriteBytes(dir / "areas.ini", list);
+  ASSERT_EQ(link((dir / "areas.ini").c_str(), (dir / "linked.ini").c_str()), 0);
+  for (const char* target : {"./areas.ini", "linked.ini"}) {
+    SCOPED_TRACE(target);
+    RunResult r = RunProgram(dir.path(), {"areas.ini", target, "-T"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kTitle);
+    EXPECT_EQ(r.err,
+              std::string("ovx2bbs: source and target are the same file: ") +
+                  target + "\n");
+    EXPECT_EQ(ReadBytes(dir / "areas.ini"), list);
+  }
+}
+
 TEST(OddNames, SourceThatIsADirectory) {
   ScratchDir dir;
   ASSERT_EQ(mkdir((dir / "areas").c_str(), 0755), 0);

@@ -105,7 +105,14 @@ int RunConverter(int argc, const char* const argv[]) {
   run.TargetFile.follower = &run.Console;
   run.Console.leader = &run.TargetFile;
 
-  PrepareTarget(run.TargetFile);
+  // The list would read back the blocks appended to it as areas of its own, and
+  // the file would fill with junk; a device such as /dev/null may well be both.
+  if (IsDiskFile(run.TargetFile.name) &&
+      SameFile(run.SourceFile.name, run.TargetFile.name)) {
+    FailWith("source and target are the same file", run.TargetFile.name, "");
+  } else {
+    PrepareTarget(run.TargetFile);
+  }
   OpenRead(run.SourceFile);
   ConvertAreas(run);
   if (run.TargetFile.mode != FileMode::kClosed) CloseFile(run.TargetFile);

@@ -25,6 +25,9 @@ bool PlatformFileExists(const std::string& name);
 // True when the name denotes a plain disk file (following links).
 bool PlatformIsDiskFile(const std::string& name);
 
+// True when both names denote one existing file, under whatever names.
+bool PlatformSameFile(const std::string& a, const std::string& b);
+
 PlatformHandle PlatformOpenRead(const std::string& name, int* err);
 // Creates the file, or empties it, for writing.
 PlatformHandle PlatformOpenCreate(const std::string& name, int* err);

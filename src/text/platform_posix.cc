@@ -48,6 +48,13 @@ bool PlatformIsDiskFile(const std::string& name) {
   return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool PlatformSameFile(const std::string& a, const std::string& b) {
+  struct stat sa;
+  struct stat sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 PlatformHandle PlatformOpenRead(const std::string& name, int* err) {
   return OpenWith(name, O_RDONLY, err);
 }

@@ -175,6 +175,10 @@ bool FileExists(const std::string& name) { return PlatformFileExists(name); }
 
 bool IsDiskFile(const std::string& name) { return PlatformIsDiskFile(name); }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  return PlatformSameFile(a, b);
+}
+
 void OpenRead(TextFile& f) {
   CloseIfOpen(f);
   int err = 0;

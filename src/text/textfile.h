@@ -99,6 +99,9 @@ void InstallKeyboardBreak();
 // True when the name denotes an existing file that is not a directory.
 bool FileExists(const std::string& name);
 
+// True when both names denote one existing file.
+bool SameFile(const std::string& a, const std::string& b);
+
 // True when the name denotes a plain disk file: not a device, a pipe or a
 // directory.
 bool IsDiskFile(const std::string& name);
