@@ -139,43 +139,55 @@ TEST(RefusingStdout, FailsAndKeepsWholeBlocks) {
   }
 }
 
-// Ctrl-C while the run waits for more of its list: every block a mark told of
-// is in the file, and only whole blocks are.
+// Ctrl-C in the middle of a run: every block a mark told of is in the file, and
+// only whole blocks are. The list is a FIFO that holds the run waiting for more
+// until the break; under wine FIFOs do not block like that, so the Windows
+// build gets a regular list long enough to be still at work when the break
+// comes.
 TEST(KeyboardBreak, MidConversionKeepsEveryReportedBlock) {
   signal(SIGPIPE, SIG_IGN);
-  const int kAreas =
-      70000;  // more marks than the console holds before it writes
+  const bool fifo = !TestingWindowsBuild();
+  // More marks than the console holds before it writes them out.
+  const int kAreas = fifo ? 70000 : 400000;
   std::string source = Areas(kAreas);
   Reference ref = Convert(source, "; kept\r\n", "-T");
   ScratchDir dir;
   WriteBytes(dir / "tgt", "; kept\r\n");
-  ASSERT_EQ(mkfifo((dir / "src").c_str(), 0666), 0);
   std::atomic<bool> stop{false};
-  std::thread writer([&] {
-    int fd = open((dir / "src").c_str(), O_WRONLY);
-    if (fd < 0) return;
-    for (size_t at = 0; at < source.size() && !stop;) {
-      ssize_t put = write(fd, source.data() + at,
-                          std::min<size_t>(65536, source.size() - at));
-      if (put <= 0) break;
-      at += static_cast<size_t>(put);
-    }
-    // Keeps the list open, so that the run waits for more until the break.
-    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    close(fd);
-  });
+  std::thread writer;
+  if (fifo) {
+    ASSERT_EQ(mkfifo((dir / "src").c_str(), 0666), 0);
+    writer = std::thread([&] {
+      int fd = open((dir / "src").c_str(), O_WRONLY);
+      if (fd < 0) return;
+      for (size_t at = 0; at < source.size() && !stop;) {
+        ssize_t put = write(fd, source.data() + at,
+                            std::min<size_t>(65536, source.size() - at));
+        if (put <= 0) break;
+        at += static_cast<size_t>(put);
+      }
+      // Keeps the list open, so that the run waits for more until the break.
+      while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      close(fd);
+    });
+  } else {
+    WriteBytes(dir / "src", source);
+  }
   ScratchDir capture;
   pid_t pid =
       Start(dir.path(), {"src", "tgt", "-T"}, RunOptions(), capture.path());
-  for (int i = 0; i < 3000; ++i) {
+  // Polled often: the Windows build's list runs on to its end if the break is
+  // late. The limit is for slow runners (valgrind) only.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     auto out = ReadBytes(capture / "stdout");
     if (out && out->size() > kTitle.size()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   kill(pid, SIGINT);
   RunResult r = Wait(pid, capture.path());
   stop = true;
-  writer.join();
+  if (writer.joinable()) writer.join();
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "");
   int marks = Marks(r.out, '\xB1');
