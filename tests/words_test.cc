@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include "e2e.h"
 
 namespace {
@@ -13,7 +16,7 @@ struct WordCase {
   std::vector<std::string> words;
 };
 
-std::vector<std::string> ReadAll(const std::string& bytes) {
+std::vector<std::string> ReadAll(const std::string& bytes, size_t most = 100) {
   ScratchDir dir;
   WriteBytes(dir / "f", bytes);
   ResetIoError();
@@ -23,7 +26,7 @@ std::vector<std::string> ReadAll(const std::string& bytes) {
   std::vector<std::string> words;
   for (ShortString w = ReadWord(f); !w.empty(); w = ReadWord(f)) {
     words.push_back((WordBeganLine(f) ? "^" : "") + w);
-    if (words.size() > 100) break;  // a reader that never ends
+    if (words.size() > most) break;  // a reader that never ends
   }
   EXPECT_EQ(ReadWord(f), "") << "a word after the end";
   CloseFile(f);
@@ -74,6 +77,67 @@ TEST(ReadWord, LongWordIsCutButFullyConsumed) {
   std::string input = std::string(300, 'w') + " next";
   EXPECT_EQ(ReadAll(input),
             (std::vector<std::string>{"^" + std::string(255, 'w'), "next"}));
+}
+
+// The rules read byte by byte, as plainly as they can be written: what the word
+// reader, which works a run of bytes at a time, must agree with across its
+// read windows.
+std::vector<std::string> ReadPlainly(const std::string& bytes) {
+  std::vector<std::string> words;
+  std::string word;
+  bool fresh = true;
+  bool first = false;
+  auto end_word = [&] {
+    if (!word.empty()) words.push_back((first ? "^" : "") + word);
+    word.clear();
+  };
+  for (size_t i = 0; i < bytes.size() && bytes[i] != '\x1A'; ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == ';') {
+      end_word();
+      while (i + 1 < bytes.size() && bytes[i + 1] != '\r' &&
+             bytes[i + 1] != '\n' && bytes[i + 1] != '\x1A') {
+        ++i;
+      }
+      if (i + 1 < bytes.size() && bytes[i + 1] != '\x1A') {
+        ++i;
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+          ++i;
+        fresh = true;
+      }
+    } else if (c >= 33 && c <= 254 && c != '"') {
+      if (word.empty()) {
+        first = fresh;
+        fresh = false;
+      }
+      if (word.size() < 255) word.push_back(static_cast<char>(c));
+    } else {
+      end_word();
+      if (c == '\r' || c == '\n') fresh = true;
+    }
+  }
+  end_word();
+  return words;
+}
+
+// Long files, so that words, line ends and remarks straddle the 64 KiB windows.
+TEST(ReadWord, AgreesWithPlainReadingAcrossWindows) {
+  const std::string pieces[] = {
+      "AREA",     " ",       "  ",  "\t",
+      "\r\n",     "\n",      "\r",  "; a remark\r\n",
+      ";x\n",     "\"q w\"", "tag", std::string(300, 'w'),
+      "\xE0\xFF", "a;b"};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 4; ++round) {
+    std::string text;
+    while (text.size() < 300000) {
+      text += pieces[std::uniform_int_distribution<size_t>(
+          0, std::size(pieces) - 1)(rng)];
+    }
+    if (round == 3) text += "\x1A tail";
+    SCOPED_TRACE(round);
+    EXPECT_EQ(ReadAll(text, 100000), ReadPlainly(text));
+  }
 }
 
 TEST(ReadWord, FailedStateReadsNothing) {
