@@ -166,7 +166,18 @@ RunResult RunProgram(const std::string& dir,
                      const std::vector<std::string>& args,
                      const RunOptions& options) {
   ScratchDir capture;
-  return Wait(Start(dir, args, options, capture.path()), capture.path());
+  RunResult result;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    result = Wait(Start(dir, args, options, capture.path()), capture.path());
+    // Under heavy parallel load wine now and then fails to start a program:
+    // status 1 and no output at all, which the program itself never gives (it
+    // writes its title first, and a failure line on stderr). Nothing ran, so
+    // it is started again.
+    bool launch_failed = TestingWindowsBuild() && result.status == 1 &&
+                         result.out.empty() && result.err.empty();
+    if (!launch_failed) break;
+  }
+  return result;
 }
 
 RunResult RunOnTerminal(const std::string& dir,
