@@ -254,19 +254,43 @@ TEST(OddNames, SourceAndTargetThatAreOneFile) {
   }
 }
 
-TEST(OddNames, SourceThatIsADirectory) {
-  ScratchDir dir;
-  ASSERT_EQ(mkdir((dir / "areas").c_str(), 0755), 0);
-  RunResult r = RunProgram(dir.path(), {"areas", "tgt", "-M"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kTitle);
-  // Windows refuses to open a directory as a file; POSIX opens it and refuses
-  // the read.
-  EXPECT_EQ(r.err, std::string(TestingWindowsBuild() ? "ovx2bbs: cannot open"
-                                                     : "ovx2bbs: cannot read") +
-                       " source file: areas: " + Reason(Why::kIsDirectory) +
-                       "\n");
-  EXPECT_EQ(ReadBytes(dir / "tgt"), "");
+// Names that are not files to read or write: each run fails at once, after the
+// title, with one line naming the file.
+TEST(OddNames, NotFilesAreRefused) {
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  } rows[] = {
+      {"TargetThatIsADirectory",
+       {"src", "areas", "-T"},
+       "ovx2bbs: cannot create target file: areas: " +
+           Reason(Why::kIsDirectory) + "\n"},
+      // Windows refuses to open a directory as a file; POSIX opens it and
+      // refuses the read. The target is made before the list is opened.
+      {"SourceThatIsADirectory",
+       {"areas", "tgt", "-M"},
+       std::string(TestingWindowsBuild() ? "ovx2bbs: cannot open"
+                                         : "ovx2bbs: cannot read") +
+           " source file: areas: " + Reason(Why::kIsDirectory) + "\n"},
+      {"DeviceThatRefusesWrites",
+       {"src", "/dev/full", "-M"},
+       "ovx2bbs: cannot write target file: /dev/full: " +
+           Reason(Why::kNoSpace) + "\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    WriteBytes(dir / "src", "AREA a p\r\n");
+    ASSERT_EQ(mkdir((dir / "areas").c_str(), 0755), 0);
+    RunResult r = RunProgram(dir.path(), row.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kTitle);
+    EXPECT_EQ(r.err, row.err);
+    if (row.args[1] == "tgt") {
+      EXPECT_EQ(ReadBytes(dir / "tgt"), "");
+    }
+  }
 }
 
 // A pipe as the target is written to and never read back (it may never end).
@@ -287,16 +311,6 @@ TEST(OddNames, TargetThatIsAPipe) {
             Visible(kTitle + "\xB1\xB1\r\nTotal 2 new area(s)\r\n"));
   std::string piped(buf, got > 0 ? static_cast<size_t>(got) : 0);
   EXPECT_EQ(Marks(piped, '['), 2);
-}
-
-TEST(OddNames, DeviceThatRefusesWrites) {
-  ScratchDir dir;
-  WriteBytes(dir / "src", "AREA a p\r\n");
-  RunResult r = RunProgram(dir.path(), {"src", "/dev/full", "-M"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kTitle);
-  EXPECT_EQ(r.err, "ovx2bbs: cannot write target file: /dev/full: " +
-                       Reason(Why::kNoSpace) + "\n");
 }
 
 // Names are used whole, whatever bytes they hold; a missing one is named whole

@@ -166,17 +166,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Frame, testing::ValuesIn(kFrameCases),
                            return info.param.name;
                          });
 
-TEST(FrameFailures, TargetThatIsADirectoryIsNotConverted) {
-  ScratchDir dir;
-  WriteBytes(dir / "src", "");
-  ASSERT_EQ(mkdir((dir / "areas").c_str(), 0755), 0);
-  RunResult r = RunProgram(dir.path(), {"src", "areas", "-T"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kTitle);
-  EXPECT_EQ(r.err, "ovx2bbs: cannot create target file: areas: " +
-                       Reason(Why::kIsDirectory) + "\n");
-}
-
 // A failed write to stdout must not pass for a successful run.
 TEST(FrameFailures, FullStdoutIsReported) {
   ScratchDir dir;
