@@ -19,8 +19,8 @@
 
 namespace {
 
-// The target as the run prepares it: cut at the first 0x1A among its last 128
-// bytes.
+// The target as the first append leaves it: cut at the first 0x1A among its
+// last 128 bytes.
 std::string Prepared(const std::string& target) {
   size_t from = target.size() > 128 ? target.size() - 128 : 0;
   size_t mark = target.find('\x1A', from);
@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int first = Run(source, target, tornado);
   std::string after = ReadMemFile(target);
-  std::string prepared = Prepared(before);
+  // A run that appends nothing leaves the target as it was, mark included.
+  std::string prepared = after == before ? before : Prepared(before);
   if (first != 0) {
     // The only failure a memory file can meet: a mark the cut leaves in place.
     if (first != 1 || after != before) std::abort();

@@ -10,10 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemFile file = MakeMemFile(data, size);
   ResetIoError();
-  TextFile f;
-  f.name = file.name;
-  f.role = "source file";
-  OpenRead(f);
+  TextFile* f = OpenRead(file.name, "source file");
+  if (f == nullptr) std::abort();
   size_t words = 0;
   for (ShortString w = ReadWord(f); !w.empty(); w = ReadWord(f)) {
     if (w.size() > kShortMax) std::abort();

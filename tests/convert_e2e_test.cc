@@ -6,45 +6,6 @@
 
 namespace {
 
-const std::string kTitle = "\r\nOrvex to BBS filearea convertor\r\n\r\n";
-
-// Console text of a run with these marks: '+' an area added, '.' one already
-// present.
-std::string Console(const std::string& marks) {
-  std::string out = kTitle;
-  int added = 0;
-  for (char m : marks) {
-    out += m == '+' ? '\xB1' : '\xB0';
-    added += m == '+';
-  }
-  return out + "\r\nTotal " + std::to_string(added) + " new area(s)\r\n";
-}
-
-std::string Lines(std::initializer_list<std::string> lines,
-                  const std::string& eol) {
-  std::string text;
-  for (const auto& l : lines) text += l + eol;
-  return text;
-}
-
-std::string Tornado(const std::string& name, const std::string& path,
-                    const std::string& eol = "\r\n") {
-  return Lines(
-      {"[FileArea]", "Area          \"" + name + "\"", "DLPath         " + path,
-       "FileList       " + path + "FILES.BBS", "ULPath         " + path,
-       "Scan_NewFiles  Yes", "DL_Security    0", "UL_Security    0",
-       "List_Security  0", "Show_Security  0", "Group          ALL", ";"},
-      eol);
-}
-
-std::string Maximus(int number, const std::string& name,
-                    const std::string& path, const std::string& eol = "\r\n") {
-  return Lines({"FileArea " + std::to_string(number), "   ACS          Demoted",
-                "   Desc         " + name, "   Download     " + path,
-                "   Upload       " + path, "End FileArea", ";"},
-               eol);
-}
-
 E2eCase Case(const char* name, const char* sw, const std::string& source,
              const std::string& target, const std::string& marks,
              const std::string& appended) {
@@ -142,11 +103,20 @@ const E2eCase kTornadoCases[] = {
          "+", "\n" + Tornado("T", "P", "\n")),
     Case("LoneCrTargetGetsCrLf", "-T", "AREA t p\r\n", "; old\r", "+",
          Tornado("T", "P")),
-    // A device keeps nothing to read back, so every area is new every time.
-    {"DeviceTargetNeverHoldsAreas",
+    // The first block cuts the file at a mark among its last 128 bytes, and
+    // follows the byte before the mark.
+    {"FirstBlockCutsTheMarkInTheTail",
+     {"src", "tgt", "-T"},
+     {{"src", "AREA a p\r\n"}, {"tgt", "; kept\r\n\x1A junk"}},
+     Console("+"),
+     "",
+     0,
+     {{"tgt", "; kept\r\n" + Tornado("A", "P")}}},
+    // A device keeps nothing to read back, but the blocks of this run count.
+    {"DeviceTargetHoldsTheRunsOwnAreas",
      {"src", "/dev/null", "-T"},
      {{"src", "AREA a p\r\nAREA a p\r\n"}},
-     Console("++"),
+     Console("+."),
      "",
      0,
      {}},

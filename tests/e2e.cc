@@ -260,3 +260,38 @@ void CheckCase(const E2eCase& c) {
     }
   }
 }
+
+std::string Console(const std::string& marks) {
+  std::string out(kTitle);
+  int added = 0;
+  for (char m : marks) {
+    out += m == '+' ? '\xB1' : '\xB0';
+    added += m == '+';
+  }
+  return out + "\r\nTotal " + std::to_string(added) + " new area(s)\r\n";
+}
+
+std::string Lines(std::initializer_list<std::string> lines,
+                  const std::string& eol) {
+  std::string text;
+  for (const auto& l : lines) text += l + eol;
+  return text;
+}
+
+std::string Tornado(const std::string& name, const std::string& path,
+                    const std::string& eol) {
+  return Lines(
+      {"[FileArea]", "Area          \"" + name + "\"", "DLPath         " + path,
+       "FileList       " + path + "FILES.BBS", "ULPath         " + path,
+       "Scan_NewFiles  Yes", "DL_Security    0", "UL_Security    0",
+       "List_Security  0", "Show_Security  0", "Group          ALL", ";"},
+      eol);
+}
+
+std::string Maximus(int number, const std::string& name,
+                    const std::string& path, const std::string& eol) {
+  return Lines({"FileArea " + std::to_string(number), "   ACS          Demoted",
+                "   Desc         " + name, "   Download     " + path,
+                "   Upload       " + path, "End FileArea", ";"},
+               eol);
+}

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -99,6 +100,25 @@ struct E2eCase {
 };
 
 inline void PrintTo(const E2eCase& c, std::ostream* os) { *os << c.name; }
+
+// ---- What the program writes, spelled out once for every test.
+
+// The title every run begins with.
+constexpr char kTitle[] = "\r\nOrvex to BBS filearea convertor\r\n\r\n";
+
+// Console text of a run with these marks: '+' an area added, '.' one already
+// present.
+std::string Console(const std::string& marks);
+
+// The lines, each ended with eol.
+std::string Lines(std::initializer_list<std::string> lines,
+                  const std::string& eol);
+
+// The blocks the program appends for one area.
+std::string Tornado(const std::string& name, const std::string& path,
+                    const std::string& eol = "\r\n");
+std::string Maximus(int number, const std::string& name,
+                    const std::string& path, const std::string& eol = "\r\n");
 
 // Runs one case in a fresh scratch directory and checks stdout, stderr, exit
 // status and every file byte for byte.

@@ -17,8 +17,6 @@
 
 namespace {
 
-const std::string kTitle = "\r\nOrvex to BBS filearea convertor\r\n\r\n";
-
 std::string Areas(int count) {
   std::string source;
   for (int i = 0; i < count; ++i) {
@@ -181,7 +179,7 @@ TEST(KeyboardBreak, MidConversionKeepsEveryReportedBlock) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     auto out = ReadBytes(capture / "stdout");
-    if (out && out->size() > kTitle.size()) break;
+    if (out && out->size() > std::string(kTitle).size()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   kill(pid, SIGINT);
@@ -204,35 +202,44 @@ TEST(Rights, RefusedFilesAreLeftAlone) {
     GTEST_SKIP()
         << "wine runs only from a prefix of the user's own, not as nobody";
   }
+  const std::string kept = "[FileArea]\r\n\x1A";
+  ScratchDir made;
+  WriteBytes(made / "src", Areas(2));
+  WriteBytes(made / "tgt", kept);
+  ASSERT_EQ(RunProgram(made.path(), {"src", "tgt", "-T"}).status, 0);
+  const std::string converted = ReadBytes(made / "tgt").value_or("");
   struct {
     const char* name;
     mode_t source_mode;
     mode_t target_mode;
+    std::string target;
+    int status;
+    std::string out;
     std::string err;
-    std::string target_after;
   } rows[] = {
-      {"ReadOnlyTarget", 0444, 0444,
-       "ovx2bbs: cannot open target file: tgt: Permission denied\n",
-       "[FileArea]\r\n\x1A"},
-      // The target is prepared, its end mark cut, before the list is opened.
-      {"UnreadableSource", 0, 0666,
-       "ovx2bbs: cannot open source file: src: Permission denied\n",
-       "[FileArea]\r\n"},
+      // Refused at the first block, before anything is cut.
+      {"ReadOnlyTarget", 0444, 0444, kept, 1, kTitle,
+       "ovx2bbs: cannot write target file: tgt: Permission denied\n"},
+      // Nothing to append: a file the user may only read is all it takes.
+      {"ReadOnlyTargetHoldingEveryArea", 0444, 0444, converted, 0,
+       Console(".."), ""},
+      {"UnreadableSource", 0, 0666, kept, 1, kTitle,
+       "ovx2bbs: cannot open source file: src: Permission denied\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ScratchDir dir;
     WriteBytes(dir / "src", Areas(2));
-    WriteBytes(dir / "tgt", "[FileArea]\r\n\x1A");
+    WriteBytes(dir / "tgt", row.target);
     ASSERT_EQ(chmod((dir / "src").c_str(), row.source_mode), 0);
     ASSERT_EQ(chmod((dir / "tgt").c_str(), row.target_mode), 0);
     RunOptions options;
     options.as_nobody = geteuid() == 0;
     RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"}, options);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, kTitle);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(Visible(r.out), Visible(row.out));
     EXPECT_EQ(r.err, row.err);
-    EXPECT_EQ(ReadBytes(dir / "tgt"), row.target_after);
+    EXPECT_EQ(ReadBytes(dir / "tgt"), row.target);
   }
 }
 
@@ -264,8 +271,8 @@ TEST(OddNames, NotFilesAreRefused) {
   } rows[] = {
       {"TargetThatIsADirectory",
        {"src", "areas", "-T"},
-       "ovx2bbs: cannot create target file: areas: " +
-           Reason(Why::kIsDirectory) + "\n"},
+       "ovx2bbs: cannot open target file: areas: " + Reason(Why::kIsDirectory) +
+           "\n"},
       // Windows refuses to open a directory as a file; POSIX opens it and
       // refuses the read. The target is made before the list is opened.
       {"SourceThatIsADirectory",
@@ -293,24 +300,26 @@ TEST(OddNames, NotFilesAreRefused) {
   }
 }
 
-// A pipe as the target is written to and never read back (it may never end).
+// A pipe as the target is written to and never read back (it may never end),
+// but the blocks of this run count: numbers go on, and a name twice in the
+// list is added once.
 TEST(OddNames, TargetThatIsAPipe) {
   ScratchDir dir;
-  WriteBytes(dir / "src", "AREA a p\r\nAREA a p\r\n");
+  WriteBytes(dir / "src", "AREA a p\r\nAREA a p\r\nAREA b q\r\n");
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0666), 0);
-  // Held open here, so that what the run puts into the pipe can be read
-  // afterwards.
+  // Held open here, so that the run finds a reader and what it puts into the
+  // pipe can be read afterwards.
   int fd = open((dir / "pipe").c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(fd, 0);
-  RunResult r = RunProgram(dir.path(), {"src", "pipe", "-T"});
+  RunResult r = RunProgram(dir.path(), {"src", "pipe", "-M"});
   char buf[4096];
   ssize_t got = read(fd, buf, sizeof buf);
   close(fd);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Visible(r.out),
-            Visible(kTitle + "\xB1\xB1\r\nTotal 2 new area(s)\r\n"));
+  EXPECT_EQ(Visible(r.out), Visible(Console("+.+")));
   std::string piped(buf, got > 0 ? static_cast<size_t>(got) : 0);
-  EXPECT_EQ(Marks(piped, '['), 2);
+  EXPECT_EQ(Visible(piped),
+            Visible(Maximus(1, "A", "P") + Maximus(2, "B", "Q")));
 }
 
 // Names are used whole, whatever bytes they hold; a missing one is named whole

@@ -9,7 +9,6 @@
 
 namespace {
 
-const std::string kTitle = "\r\nOrvex to BBS filearea convertor\r\n\r\n";
 constexpr size_t kHundredMb = 100u << 20;
 // Far below the inputs' size: only a streamed read stays under it.
 constexpr long kPeakKbLimit = 32 * 1024;
@@ -52,14 +51,6 @@ void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Total(int n) {
   return "\r\nTotal " + std::to_string(n) + " new area(s)\r\n";
-}
-
-std::string TornadoBlock(const std::string& name, const std::string& path) {
-  return "[FileArea]\r\nArea          \"" + name + "\"\r\nDLPath         " +
-         path + "\r\nFileList       " + path + "FILES.BBS\r\nULPath         " +
-         path +
-         "\r\nScan_NewFiles  Yes\r\nDL_Security    0\r\nUL_Security    0\r\n"
-         "List_Security  0\r\nShow_Security  0\r\nGroup          ALL\r\n;\r\n";
 }
 
 class Large : public testing::TestWithParam<LargeCase> {};
@@ -105,13 +96,13 @@ const LargeCase kCases[] = {
      {"AREA ", 5000000, ""},
      {},
      "\xB1" + std::string(333332, '\xB0') + Total(1),
-     TornadoBlock("AREA", "AREA")},
+     Tornado("AREA", "AREA")},
     {"HugeTargetWithOneBlockAtItsEnd",
      {"", 0, "AREA a p DESC Docs\r\nAREA b q DESC New\r\n"},
      {"; filler line of a large file-area file\r\n", kHundredMb,
-      TornadoBlock("Docs", "P")},
+      Tornado("Docs", "P")},
      "\xB0\xB1" + Total(1),
-     TornadoBlock("New", "Q")},
+     Tornado("New", "Q")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Large, testing::ValuesIn(kCases),

@@ -6,8 +6,6 @@
 
 namespace {
 
-const std::string kTitle = "\r\nOrvex to BBS filearea convertor\r\n\r\n";
-
 struct RerunCase {
   const char* name;
   std::string source;
@@ -59,7 +57,7 @@ TEST_P(Rerun, SecondRunAddsNothing) {
       RunResult first = RunProgram(dir.path(), {"src", "tgt", sw});
       ASSERT_EQ(first.status, 0) << first.err;
       std::string after_first = ReadBytes(dir / "tgt").value_or("");
-      size_t marks = first.out.size() - kTitle.size() -
+      size_t marks = first.out.size() - std::string(kTitle).size() -
                      std::string("\r\nTotal 0 new area(s)\r\n").size();
       ASSERT_GT(marks, 0u);
 

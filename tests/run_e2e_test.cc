@@ -13,15 +13,14 @@
 
 namespace {
 
-const std::string kTitle = "\r\nOrvex to BBS filearea convertor\r\n\r\n";
-const std::string kUsage = kTitle +
+const std::string kUsage = std::string(kTitle) +
                            "Example: ovx2bbs.exe ovxareas.ini filearea.ctl "
                            "<switch>\r\n"
                            "Available switches are:\r\n"
                            "  -T - convert to Tornado 1.x BBS\r\n"
                            "  -M - convert to Maximus 3.x BBS\r\n";
-const std::string kInvalid = kTitle + "Invalid switch!\r\n";
-const std::string kNone = kTitle + "\r\nTotal 0 new area(s)\r\n";
+const std::string kInvalid = std::string(kTitle) + "Invalid switch!\r\n";
+const std::string kNone = std::string(kTitle) + "\r\nTotal 0 new area(s)\r\n";
 const std::optional<std::string> kAbsent = std::nullopt;
 
 // 200 bytes of text with a 0x1A at the given offset.
@@ -118,20 +117,23 @@ const E2eCase kFrameCases[] = {
      "",
      0,
      {}},
-    {"TargetCutAtMarkInTail",
+    // Only the first block appended cuts the file at a mark in its tail: a run
+    // that appends nothing, or fails before it would, leaves it as it was.
+    {"NothingAppendedKeepsMarkAndTail",
      {"src", "tgt", "-T"},
      {{"src", ""}, {"tgt", "[FileArea]\r\n\x1A\x1A trailing junk"}},
      kNone,
      "",
      0,
-     {{"tgt", "[FileArea]\r\n"}}},
-    {"TargetCutAtFirstOfLast128",
-     {"src", "tgt", "-T"},
-     {{"src", ""}, {"tgt", MarkAt(72)}},
-     kNone,
-     "",
-     0,
-     {{"tgt", std::string(72, 'x')}}},
+     {}},
+    {"MissingSourceKeepsMarkAndTail",
+     {"missing.ini", "tgt", "-T"},
+     {{"tgt", MarkAt(72)}},
+     kTitle,
+     "ovx2bbs: cannot open source file: missing.ini: " +
+         Reason(Why::kNoSuchFile) + "\n",
+     1,
+     {}},
     {"MarkBeforeTailRefused",
      {"src", "tgt", "-T"},
      {{"src", ""}, {"tgt", MarkAt(71)}},
@@ -151,7 +153,7 @@ const E2eCase kFrameCases[] = {
      {"src", "no/such/tgt", "-M"},
      {{"src", ""}},
      kTitle,
-     "ovx2bbs: cannot create target file: no/such/tgt: " +
+     "ovx2bbs: cannot open target file: no/such/tgt: " +
          Reason(Why::kNoSuchPath) + "\n",
      1,
      {}},

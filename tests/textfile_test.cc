@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e.h"
+#include "text/words.h"
 
 namespace {
 
@@ -12,17 +13,18 @@ class TextFileTest : public testing::Test {
   void SetUp() override { ResetIoError(); }
   void TearDown() override { ResetIoError(); }
 
-  TextFile File(const std::string& name) {
-    TextFile f;
-    f.name = dir_ / name;
-    f.role = "target file";
-    return f;
+  // Writes the bytes to a file of the scratch directory and opens it for
+  // reading.
+  TextFile* Read(const std::string& bytes) {
+    WriteBytes(dir_ / "read", bytes);
+    return OpenRead(dir_ / "read", "source file");
   }
 
   ScratchDir dir_;
 };
 
-// Appending cuts only at a mark among the last 128 bytes, the first of them.
+// The first append cuts only at a mark among the last 128 bytes, the first of
+// them; a file that gets nothing appended keeps its mark and all after it.
 TEST_F(TextFileTest, AppendCutsAtFirstMarkInTail) {
   std::string filler(200, 'x');
   struct {
@@ -50,19 +52,24 @@ TEST_F(TextFileTest, AppendCutsAtFirstMarkInTail) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    TextFile f = File("append");
-    WriteBytes(f.name, r.before);
-    OpenAppend(f);
+    std::string name = dir_ / "append";
+    WriteBytes(name, r.before);
+    TextFile* untouched = OpenTarget(name, "target file");
+    CloseFile(untouched);
+    EXPECT_EQ(Visible(*ReadBytes(name)), Visible(r.before));
+    TextFile* f = OpenTarget(name, "target file");
     WriteText(f, "NEW");
+    EndBlock(f);
+    EXPECT_EQ(FlushBlocks(f), 1u);
     CloseFile(f);
     EXPECT_FALSE(IoFailed());
-    EXPECT_EQ(Visible(*ReadBytes(f.name)), Visible(r.after));
+    EXPECT_EQ(Visible(*ReadBytes(name)), Visible(r.after));
   }
 }
 
 // The byte the new text follows, as the targets need it to start a block on a
 // new line.
-TEST_F(TextFileTest, AppendKnowsTheLastByte) {
+TEST_F(TextFileTest, LastByteIsTheOneTheAppendFollows) {
   struct {
     std::string before;
     int last;
@@ -70,14 +77,25 @@ TEST_F(TextFileTest, AppendKnowsTheLastByte) {
               {"ab", 'b'},
               {"ab\r\n\x1A", '\n'},
               {"\x1A", -1},
+              // The cut falls on the first byte of the tail.
+              {std::string(300, 'q') + "\x1A" + std::string(127, 'z'), 'q'},
               {std::string(300, 'q') + "\x1A", 'q'}};
   for (const auto& r : rows) {
-    TextFile f = File("last");
-    WriteBytes(f.name, r.before);
-    OpenAppend(f);
-    EXPECT_EQ(f.last_byte, r.last) << Visible(r.before);
+    std::string name = dir_ / "last";
+    WriteBytes(name, r.before);
+    TextFile* f = OpenTarget(name, "target file");
+    EXPECT_EQ(LastByte(f), r.last) << Visible(r.before);
+    WriteText(f, "x;");
+    EXPECT_EQ(LastByte(f), ';');
+    EndBlock(f);
+    FlushBlocks(f);
+    EXPECT_EQ(LastByte(f), ';');
     CloseFile(f);
   }
+  TextFile* device = OpenTarget("/dev/null", "target file");
+  EXPECT_EQ(LastByte(device), -1);
+  CloseFile(device);
+  EXPECT_FALSE(IoFailed());
 }
 
 TEST_F(TextFileTest, BytesAfterData) {
@@ -94,15 +112,11 @@ TEST_F(TextFileTest, BytesAfterData) {
        70002},
   };
   for (const auto& r : rows) {
-    TextFile f = File("scan");
-    WriteBytes(f.name, r.bytes);
-    OpenRead(f);
+    TextFile* f = Read(r.bytes);
     EXPECT_EQ(BytesAfterData(f), r.after) << r.bytes.size();
     CloseFile(f);
   }
-  TextFile device = File("device");
-  device.name = "/dev/null";
-  OpenRead(device);
+  TextFile* device = OpenRead("/dev/null", "source file");
   EXPECT_EQ(BytesAfterData(device), -1);
   CloseFile(device);
   EXPECT_FALSE(IoFailed());
@@ -112,32 +126,31 @@ TEST_F(TextFileTest, SkipLine) {
   struct {
     const char* name;
     std::string bytes;
-    int next;  // the byte read after one skip
+    std::string next;  // the word read after one skip, "^" when it opens a line
   } rows[] = {
-      {"CrLf", "abc\r\nd", 'd'},  {"LoneCrKeepsNextByte", "abc\rd", 'd'},
-      {"CrCr", "abc\r\rd", '\r'}, {"LoneLf", "abc\nd", 'd'},
-      {"LfCr", "abc\n\rd", '\r'}, {"StopsBeforeMark", "abc\x1A\r\nd", 0x1A},
-      {"EndOfData", "abc", 0x1A},
+      {"CrLf", "abc\r\nd", "^d"},
+      {"LoneCr", "abc\rd", "^d"},
+      {"LoneLf", "abc\nd", "^d"},
+      {"OnlyTheFirstLine", "abc\r\nd e\r\nf", "^d"},
+      {"StopsBeforeMark", "abc\x1A\r\nd", ""},
+      {"EndOfData", "abc", ""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    TextFile f = File("skip");
-    WriteBytes(f.name, r.bytes);
-    OpenRead(f);
+    TextFile* f = Read(r.bytes);
     SkipLine(f);
-    EXPECT_EQ(ReadChar(f), r.next);
+    ShortString word = ReadWord(f);
+    EXPECT_EQ((WordBeganLine(f) && !word.empty() ? "^" : "") + word, r.next);
     CloseFile(f);
   }
 }
 
 TEST_F(TextFileTest, MarkEndsDataForAtEnd) {
-  TextFile f = File("mark");
-  WriteBytes(f.name,
-             "a\x1A"
-             "b");
-  OpenRead(f);
+  TextFile* f = Read(
+      "a\x1A"
+      "b");
   EXPECT_FALSE(AtEnd(f));
-  EXPECT_EQ(ReadChar(f), 'a');
+  EXPECT_EQ(ReadWord(f), "a");
   EXPECT_TRUE(AtEnd(f));
   CloseFile(f);
   EXPECT_FALSE(IoFailed());
@@ -146,60 +159,48 @@ TEST_F(TextFileTest, MarkEndsDataForAtEnd) {
 // The first failure stays for the whole run: a later good open reads as empty,
 // writes are dropped, and the first reason is the one kept.
 TEST_F(TextFileTest, FailedStateIsSticky) {
-  TextFile missing = File("missing");
-  missing.role = "source file";
-  OpenRead(missing);
+  EXPECT_EQ(OpenRead(dir_ / "missing", "source file"), nullptr);
   ASSERT_TRUE(IoFailed());
-  TextFile good = File("good");
-  WriteBytes(good.name, "data");
-  OpenRead(good);
+  TextFile* good = Read("data");
   EXPECT_TRUE(AtEnd(good));
-  EXPECT_EQ(ReadChar(good), 0x1A);
+  EXPECT_EQ(ReadWord(good), "");
   CloseFile(good);
-  TextFile out = File("out");
-  OpenCreate(out);
+  TextFile* out = OpenTarget(dir_ / "out", "target file");
   WriteText(out, "dropped");
   EndLine(out);
+  EndBlock(out);
+  EXPECT_EQ(FlushBlocks(out), 0u);
   CloseFile(out);
-  EXPECT_EQ(ReadBytes(out.name), "");
-  CloseFile(
-      out);  // closing twice fails too, but the first failure is the one kept
+  EXPECT_EQ(ReadBytes(dir_ / "out"), "");
   EXPECT_EQ(IoError().what, "cannot open source file");
-  EXPECT_EQ(IoError().file, missing.name);
+  EXPECT_EQ(IoError().file, dir_ / "missing");
   EXPECT_EQ(IoError().reason, "No such file or directory");
 }
 
-TEST_F(TextFileTest, MisuseSetsFailedState) {
-  TextFile f = File("closed");
-  WriteChar(f, 'x');
-  EXPECT_EQ(IoError().what, "cannot write target file");
+// The console is written, never read; a FIFO target is not read either.
+TEST_F(TextFileTest, ReadingWhatIsNotReadSetsFailedState) {
+  TextFile* console = OpenConsole();
+  EXPECT_TRUE(AtEnd(console));
+  EXPECT_EQ(IoError().what, "cannot read console");
+  EXPECT_EQ(IoError().file, "standard output");
   EXPECT_EQ(IoError().reason, "file is not open");
-  ResetIoError();
-  CloseFile(f);
-  EXPECT_EQ(IoError().what, "cannot close target file");
+  CloseFile(console);
 }
 
 TEST_F(TextFileTest, WriteNumberAndEndLine) {
-  TextFile f = File("numbers");
-  OpenCreate(f);
+  TextFile* f = OpenTarget(dir_ / "numbers", "target file");
   for (int64_t n : {int64_t{0}, int64_t{7}, int64_t{-1}, int64_t{32767},
                     int64_t{32768}, int64_t{-32769}, INT64_MIN}) {
     WriteNumber(f, n);
     WriteChar(f, ' ');
   }
   EndLine(f);
+  SetLineEnd(f, LineEnd::kLf);
+  EndLine(f);
+  EndBlock(f);
   CloseFile(f);
-  EXPECT_EQ(ReadBytes(f.name),
-            "0 7 -1 32767 32768 -32769 -9223372036854775808 \r\n");
-}
-
-TEST_F(TextFileTest, FileExists) {
-  WriteBytes(dir_ / "plain", "");
-  EXPECT_TRUE(FileExists(dir_ / "plain"));
-  EXPECT_FALSE(FileExists(dir_.path()));
-  EXPECT_FALSE(FileExists(dir_ / "none"));
-  EXPECT_FALSE(FileExists(""));
-  EXPECT_TRUE(FileExists("/dev/null"));
+  EXPECT_EQ(ReadBytes(dir_ / "numbers"),
+            "0 7 -1 32767 32768 -32769 -9223372036854775808 \r\n\n");
 }
 
 }  // namespace

@@ -20,9 +20,7 @@ std::vector<std::string> ReadAll(const std::string& bytes, size_t most = 100) {
   ScratchDir dir;
   WriteBytes(dir / "f", bytes);
   ResetIoError();
-  TextFile f;
-  f.name = dir / "f";
-  OpenRead(f);
+  TextFile* f = OpenRead(dir / "f", "source file");
   std::vector<std::string> words;
   for (ShortString w = ReadWord(f); !w.empty(); w = ReadWord(f)) {
     words.push_back((WordBeganLine(f) ? "^" : "") + w);
@@ -141,13 +139,15 @@ TEST(ReadWord, AgreesWithPlainReadingAcrossWindows) {
 }
 
 TEST(ReadWord, FailedStateReadsNothing) {
+  ScratchDir dir;
+  WriteBytes(dir / "f", "words here");
   ResetIoError();
-  TextFile f;
-  f.name = "never opened";
-  f.role = "source file";
+  TextFile* f = OpenRead(dir / "f", "source file");
+  FailWith("cannot write console", "standard output", "Broken pipe");
   EXPECT_EQ(ReadWord(f), "");
-  EXPECT_TRUE(IoError().failed);
-  EXPECT_EQ(IoError().what, "cannot read source file");
+  EXPECT_TRUE(AtEnd(f));
+  CloseFile(f);
+  EXPECT_EQ(IoError().what, "cannot write console");
   ResetIoError();
 }
 

@@ -1,7 +1,9 @@
 #include "driver/convert.h"
 
-#include "targets/maximus.h"
-#include "targets/tornado.h"
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "text/words.h"
 
 namespace {
@@ -10,11 +12,6 @@ namespace {
 constexpr unsigned char kMarkAdded = 0xB1;
 constexpr unsigned char kMarkPresent = 0xB0;
 
-struct AreaEntry {
-  ShortString Name;
-  ShortString Path;
-};
-
 bool EndsDescription(const ShortString& word) {
   return FoldsTo(word, "AREA") || FoldsTo(word, "LINKS");
 }
@@ -22,7 +19,7 @@ bool EndsDescription(const ShortString& word) {
 // The description after "DESC", up to "AREA", "LINKS" or the end of the input;
 // the word that ended it is left in CurrentWord. Empty when no word follows
 // "DESC".
-ShortString ReadDescription(TextFile& source, ShortString& CurrentWord) {
+ShortString ReadDescription(TextFile* source, ShortString& CurrentWord) {
   ShortString Gathered;
   int64_t WordCount = 0;
   for (ReadWordInto(source, CurrentWord); !CurrentWord.empty();
@@ -40,37 +37,49 @@ ShortString ReadDescription(TextFile& source, ShortString& CurrentWord) {
   return Gathered;
 }
 
-void WriteMark(TextFile& console, bool added) {
-  if (console.utf8_terminal) {
-    WriteText(console, added ? "\u2592" : "\u2591");
+constexpr size_t kBlockBatch = 64 * 1024;
+
+// Marks wait on the console until their blocks are in the file, so that a mark
+// shown always means its block is there, even after a break or a full disk.
+struct HeldMarks {
+  std::string marks;
+  // For each block waiting to be written, where its mark begins in marks.
+  std::vector<size_t> block_marks;
+};
+
+// Writes the pending blocks out, then shows the marks of those that landed and
+// of the areas present among them. The mark of a block that failed, and all
+// after it, are never shown.
+void ReleaseMarks(RunState& run, HeldMarks& held) {
+  size_t landed = FlushAreas(run.TargetFile);
+  size_t shown = held.marks.size();
+  if (landed < held.block_marks.size()) shown = held.block_marks[landed];
+  // Shown even when the flush failed: those blocks are in the file.
+  WriteAnyway(run.Console, std::string_view(held.marks).substr(0, shown));
+  held.marks.clear();
+  held.block_marks.clear();
+}
+
+void ShowMark(RunState& run, HeldMarks& held, bool added) {
+  std::string_view mark;
+  if (ShowsUtf8(run.Console)) {
+    mark = added ? "\u2592" : "\u2591";
   } else {
-    WriteChar(console, added ? kMarkAdded : kMarkPresent);
+    mark = added ? "\xB1" : "\xB0";
+  }
+  if (added) held.block_marks.push_back(held.marks.size());
+  held.marks.append(mark.data(), mark.size());
+  if (PendingAreaBytes(run.TargetFile) >= kBlockBatch ||
+      IsTerminal(run.Console) || held.marks.size() >= kBlockBatch) {
+    ReleaseMarks(run, held);
   }
 }
 
-// What the selected target holds, for the whole run.
-struct TargetIndex {
-  TornadoIndex tornado;
-  MaximusIndex maximus;
-};
-
 // Hands one area to the selected target: appended when the target lacks it.
-void ConvertArea(RunState& run, const AreaEntry& Entry, TargetIndex& index) {
-  int64_t MatchCount;
-  if (run.Kind == TargetKind::kTornado) {
-    MatchCount = CheckTornadoArea(run.TargetFile, index.tornado, Entry.Name);
-  } else {
-    MatchCount = CheckMaximusArea(run.TargetFile, index.maximus, Entry.Name);
-  }
-  if (MatchCount == 0) {
-    if (run.Kind == TargetKind::kTornado) {
-      WriteTornadoArea(run.TargetFile, index.tornado, Entry.Name, Entry.Path);
-    } else {
-      WriteMaximusArea(run.TargetFile, index.maximus, Entry.Name, Entry.Path);
-    }
-    ++run.NewAreaCount;
-  }
-  WriteMark(run.Console, MatchCount == 0);
+void ConvertArea(RunState& run, const AreaEntry& Entry, HeldMarks& held) {
+  bool added = AddArea(run.TargetFile, Entry);
+  if (added) ++run.NewAreaCount;
+  ShowMark(run, held, added);
 }
 
 }  // namespace
@@ -78,8 +87,8 @@ void ConvertArea(RunState& run, const AreaEntry& Entry, TargetIndex& index) {
 // Keywords are tested on the words as read, folded in the comparison; only the
 // tag and the path are kept folded.
 void ConvertAreas(RunState& run) {
-  TextFile& source = run.SourceFile;
-  TargetIndex index;
+  TextFile* source = run.SourceFile;
+  HeldMarks held;
   ShortString CurrentWord;
   AreaEntry Entry;
   do {
@@ -88,7 +97,7 @@ void ConvertAreas(RunState& run) {
       Entry.Name = UpperCase(ReadWord(source));
       Entry.Path = UpperCase(ReadWord(source));
       // The input ended inside "AREA tag path": there is no area to convert.
-      if (Entry.Path.empty()) return;
+      if (Entry.Path.empty()) break;
       do {
         ReadWordInto(source, CurrentWord);
       } while (!CurrentWord.empty() && !EndsDescription(CurrentWord) &&
@@ -99,9 +108,10 @@ void ConvertAreas(RunState& run) {
         // for every later area without a description.
         if (!description.empty()) Entry.Name = description;
       }
-      ConvertArea(run, Entry, index);
+      ConvertArea(run, Entry, held);
       // An "AREA" that ended this definition (the StopWord, still in
       // CurrentWord) begins the next one.
     }
   } while (!AtEnd(source));
+  ReleaseMarks(run, held);
 }

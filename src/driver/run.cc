@@ -1,45 +1,17 @@
 #include "driver/run.h"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "driver/convert.h"
+#include "targets/maximus.h"
+#include "targets/tornado.h"
 
 namespace {
 
-constexpr size_t kBlockBatch = 64 * 1024;
-
-void WriteLine(TextFile& f, std::string_view text) {
+void WriteLine(TextFile* f, std::string_view text) {
   WriteText(f, text);
   EndLine(f);
-}
-
-// Afterwards the target exists, and an existing one keeps what it holds but a
-// cut at an end-of-file mark among its last 128 bytes. Done before the list is
-// opened, so a missing list still leaves a new, empty target.
-void PrepareTarget(TextFile& target) {
-  if (!FileExists(target.name)) {
-    OpenCreate(target);
-    CloseFile(target);
-    return;
-  }
-  // A mark before the last 128 bytes survives the cut and would hide every
-  // block appended after it, from the next run's checks too: each run would add
-  // all areas again. Such a file is left as it is. A device or a pipe is not
-  // read: it may never end.
-  if (IsDiskFile(target.name)) {
-    OpenRead(target);
-    bool hidden_tail = BytesAfterData(target) > kCutTail;
-    CloseFile(target);
-    if (hidden_tail) {
-      FailWith("target file has an end-of-file mark before its end",
-               target.name, "");
-      return;
-    }
-  }
-  OpenAppend(target);
-  CloseFile(target);
 }
 
 bool ParseSwitch(std::string_view arg, TargetKind* kind) {
@@ -56,26 +28,22 @@ bool ParseSwitch(std::string_view arg, TargetKind* kind) {
 // Writes out the console and tells the first failure, if any: a failed run
 // never exits as a success.
 int Finish(RunState& run, int status) {
-  FlushFile(run.Console);
+  CloseFile(run.Console);
   const IoFailure& failure = IoError();
   if (!failure.failed) return status;
-  std::string line = "ovx2bbs: " + failure.what + ": " + failure.file;
+  std::string line = failure.what + ": " + failure.file;
   if (!failure.reason.empty()) line += ": " + failure.reason;
-  line += "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  WriteErrorLine(line);
   return kExitFailed;
 }
 
 }  // namespace
 
 int RunConverter(int argc, const char* const argv[]) {
-  InstallKeyboardBreak();
+  InstallStopHandling();
   ResetIoError();
   RunState run;
-  run.Console.name = "standard output";
-  run.Console.role = "console";
-  OpenConsole(run.Console);
+  run.Console = OpenConsole();
 
   EndLine(run.Console);
   WriteLine(run.Console, "Orvex to BBS filearea convertor");
@@ -94,28 +62,23 @@ int RunConverter(int argc, const char* const argv[]) {
     return Finish(run, kExitUsage);
   }
 
-  run.SourceFile.name = argv[1];
-  run.SourceFile.role = "source file";
-  run.TargetFile.name = argv[2];
-  run.TargetFile.role = "target file";
-  // Blocks go out a batch at a time, and never behind the marks that report
-  // them: a mark on the console means its block is in the file, even after a
-  // break.
-  run.TargetFile.piece_batch = kBlockBatch;
-  run.TargetFile.follower = &run.Console;
-  run.Console.leader = &run.TargetFile;
-
+  // The target is opened before the list, so a missing list still leaves a
+  // new, empty target.
+  run.TargetFile =
+      OpenAreaFile(argv[2], run.Kind == TargetKind::kTornado ? kTornadoLayout
+                                                             : kMaximusLayout);
+  run.SourceFile = OpenRead(argv[1], "source file");
   // The list would read back the blocks appended to it as areas of its own, and
   // the file would fill with junk; a device such as /dev/null may well be both.
-  if (IsDiskFile(run.TargetFile.name) &&
-      SameFile(run.SourceFile.name, run.TargetFile.name)) {
-    FailWith("source and target are the same file", run.TargetFile.name, "");
-  } else {
-    PrepareTarget(run.TargetFile);
+  const TextFile* target = AreaText(run.TargetFile);
+  if (run.SourceFile != nullptr && target != nullptr && IsDiskFile(target) &&
+      SameFile(run.SourceFile, target)) {
+    FailWith("source and target are the same file", argv[2], "");
   }
-  OpenRead(run.SourceFile);
-  ConvertAreas(run);
-  if (run.TargetFile.mode != FileMode::kClosed) CloseFile(run.TargetFile);
+  if (run.SourceFile != nullptr) ConvertAreas(run);
+  // Status 0 means the blocks are on the disk: they are flushed there before
+  // the count says how many there are.
+  CloseAreaFile(run.TargetFile);
 
   EndLine(run.Console);
   WriteText(run.Console, "Total ");

@@ -1,11 +1,12 @@
 // One run of the converter: the command line, the title and usage texts, the
-// target's preparation, the conversion and the closing count. Failures are kept
-// by the text layer and reported once, on stderr, when the run ends.
+// conversion and the closing count. Failures are kept by the text layer and
+// reported once, on stderr, when the run ends.
 #ifndef OVX2BBS_DRIVER_RUN_H_
 #define OVX2BBS_DRIVER_RUN_H_
 
 #include <cstdint>
 
+#include "targets/areafile.h"
 #include "text/textfile.h"
 
 enum class TargetKind { kTornado, kMaximus };
@@ -18,9 +19,9 @@ constexpr int kExitUsage = 2;
 
 // What lasts for a whole run.
 struct RunState {
-  TextFile SourceFile;
-  TextFile TargetFile;
-  TextFile Console;
+  TextFile* SourceFile = nullptr;
+  AreaFile* TargetFile = nullptr;
+  TextFile* Console = nullptr;
   TargetKind Kind = TargetKind::kTornado;
   int64_t NewAreaCount = 0;  // never wraps, however long the list
 };

@@ -20,39 +20,33 @@ int64_t NumberWritten(std::string_view word) {
   return n;
 }
 
-void ReadMaximusIndex(TextFile& target, MaximusIndex& index) {
-  if (!BeginIndexRead(target, index.shape)) return;
-  // Keys count only where they open a line, so the "% `Desc' specifies ..."
-  // remarks of real control files, or a name holding "Download", cannot
-  // mislead.
-  ShortString word;
-  ReadWordInto(target, word);
-  while (!word.empty()) {
-    if (!WordBeganLine(target)) {
-      ReadWordInto(target, word);
-      continue;
-    }
-    if (FoldsTo(word, "DESC")) {
-      AddName(index.Names, ReadRestOfLine(target, word));
-      ++index.MaximusAreaCount;
-    } else {
-      bool numbered = FoldsTo(word, "FILEAREA");
-      ReadWordInto(target, word);
-      if (numbered && !word.empty() && !WordBeganLine(target)) {
-        if (int64_t n = NumberWritten(word)) index.UsedNumbers.push_back(n);
-        ReadWordInto(target, word);
-      }
-    }
+// Keys count only where they open a line, so the "% `Desc' specifies ..."
+// remarks of real control files, or a name holding "Download", cannot mislead.
+void ReadMaximusLine(TextFile* file, ShortString& word, AreaIndex& index) {
+  if (FoldsTo(word, "DESC")) {
+    AddName(index.names, ReadRestOfLine(file, word));
+    ++index.MaximusAreaCount;
+    return;
   }
-  std::sort(index.UsedNumbers.begin(), index.UsedNumbers.end());
-  EndIndexRead(target, index.shape);
+  bool numbered = FoldsTo(word, "FILEAREA");
+  ReadWordInto(file, word);
+  if (numbered && !word.empty() && !WordBeganLine(file)) {
+    if (int64_t n = NumberWritten(word)) index.used_numbers.push_back(n);
+    ReadWordInto(file, word);
+  }
 }
 
-int64_t NextNumber(MaximusIndex& index) {
+int64_t CheckMaximusArea(const AreaIndex& index, const ShortString& name) {
+  return CountName(index.names, name);
+}
+
+// The first number at or above MaximusAreaCount + 1 that no "FileArea" line
+// carries yet.
+int64_t NextNumber(AreaIndex& index) {
   // Every number from MaximusAreaCount + 1 below search_from is in use, so a
   // long run of numbers in use is walked once per run, not once per block.
   int64_t n = std::max(index.MaximusAreaCount + 1, index.search_from);
-  const std::vector<int64_t>& used = index.UsedNumbers;
+  const std::vector<int64_t>& used = index.used_numbers;
   for (auto it = std::lower_bound(used.begin(), used.end(), n);
        it != used.end() && *it <= n; ++it) {
     if (*it == n) ++n;
@@ -61,32 +55,26 @@ int64_t NextNumber(MaximusIndex& index) {
   return n;
 }
 
+void WriteMaximusArea(TextFile* file, AreaIndex& index,
+                      const AreaEntry& entry) {
+  BeginBlock(file, index.line_end);
+  int64_t number = NextNumber(index);
+  WriteText(file, "FileArea ");
+  WriteNumber(file, number);
+  EndLine(file);
+  WriteBlockLine(file, "   ACS          Demoted", "");
+  WriteBlockLine(file, "   Desc         ", entry.Name);
+  WriteBlockLine(file, "   Download     ", entry.Path);
+  WriteBlockLine(file, "   Upload       ", entry.Path);
+  WriteBlockLine(file, "End FileArea", "");
+  WriteBlockLine(file, ";", "");
+  AddName(index.names, entry.Name);
+  ++index.MaximusAreaCount;
+  // Numbers of appended blocks stay below search_from, where no search goes.
+  index.search_from = number + 1;
+}
+
 }  // namespace
 
-int64_t CheckMaximusArea(TextFile& target, MaximusIndex& index,
-                         const ShortString& name) {
-  if (!index.shape.ready) ReadMaximusIndex(target, index);
-  return IoFailed() ? 0 : CountName(index.Names, name);
-}
-
-void WriteMaximusArea(TextFile& target, MaximusIndex& index,
-                      const ShortString& name, const ShortString& path) {
-  BeginBlock(target, index.shape.line_end);
-  int64_t number = NextNumber(index);
-  WriteText(target, "FileArea ");
-  WriteNumber(target, number);
-  EndLine(target);
-  WriteBlockLine(target, "   ACS          Demoted", "");
-  WriteBlockLine(target, "   Desc         ", name);
-  WriteBlockLine(target, "   Download     ", path);
-  WriteBlockLine(target, "   Upload       ", path);
-  WriteBlockLine(target, "End FileArea", "");
-  WriteBlockLine(target, ";", "");
-  EndBlock(target);
-  if (index.shape.grows && !IoFailed()) {
-    AddName(index.Names, name);
-    ++index.MaximusAreaCount;
-    // Numbers of appended blocks stay below search_from, where no search goes.
-    index.search_from = number + 1;
-  }
-}
+const TargetLayout kMaximusLayout = {ReadMaximusLine, CheckMaximusArea,
+                                     WriteMaximusArea};

@@ -5,36 +5,8 @@
 #ifndef OVX2BBS_TARGETS_MAXIMUS_H_
 #define OVX2BBS_TARGETS_MAXIMUS_H_
 
-#include <cstdint>
-#include <vector>
+#include "targets/areafile.h"
 
-#include "targets/block.h"
-#include "targets/names.h"
-#include "text/textfile.h"
-#include "text/words.h"
-
-// What the target holds, read once at the first check and kept up to date with
-// every block appended, so that a run reads the target only once.
-struct MaximusIndex {
-  TargetShape shape;
-  NameCounts Names;              // the names of the "Desc" lines
-  int64_t MaximusAreaCount = 0;  // the "Desc" lines
-  // The numbers after "FileArea" in the file as it was, ascending: only words
-  // that some number writes as, so "07" or "Files" are not among them.
-  std::vector<int64_t> UsedNumbers;
-  // Every number from MaximusAreaCount + 1 below this one is in use.
-  int64_t search_from = 0;
-};
-
-// How many areas in the target carry exactly this name. Finds nothing once a
-// failure is kept.
-int64_t CheckMaximusArea(TextFile& target, MaximusIndex& index,
-                         const ShortString& name);
-
-// Appends the seven-line block of one area, numbered with the first number at
-// or above MaximusAreaCount + 1 that no "FileArea" line carries yet, and raises
-// MaximusAreaCount. Leaves the target open for appending.
-void WriteMaximusArea(TextFile& target, MaximusIndex& index,
-                      const ShortString& name, const ShortString& path);
+extern const TargetLayout kMaximusLayout;
 
 #endif  // OVX2BBS_TARGETS_MAXIMUS_H_

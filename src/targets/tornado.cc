@@ -4,53 +4,45 @@
 
 namespace {
 
-void ReadTornadoIndex(TextFile& target, TornadoIndex& index) {
-  if (!BeginIndexRead(target, index.shape)) return;
-  // Only a key that opens its line counts, and the name is all the rest of that
-  // line: so a name holding "DLPath", or a key standing in some value, cannot
-  // mislead.
-  ShortString word;
-  ReadWordInto(target, word);
-  while (!word.empty()) {
-    if (WordBeganLine(target) && FoldsTo(word, "AREA")) {
-      AddName(index.Names, ReadRestOfLine(target, word));
-    } else {
-      ReadWordInto(target, word);
-    }
+// The name is all the rest of the line, so a name holding "DLPath", or a key
+// standing in some value, cannot mislead.
+void ReadTornadoLine(TextFile* file, ShortString& word, AreaIndex& index) {
+  if (FoldsTo(word, "AREA")) {
+    AddName(index.names, ReadRestOfLine(file, word));
+  } else {
+    ReadWordInto(file, word);
   }
-  EndIndexRead(target, index.shape);
+}
+
+int64_t CheckTornadoArea(const AreaIndex& index, const ShortString& name) {
+  return CountName(index.names, name);
+}
+
+void WriteTornadoArea(TextFile* file, AreaIndex& index,
+                      const AreaEntry& entry) {
+  const ShortString& path = entry.Path;
+  BeginBlock(file, index.line_end);
+  WriteBlockLine(file, "[FileArea]", "");
+  WriteText(file, "Area          \"");
+  WriteText(file, entry.Name);
+  WriteBlockLine(file, "\"", "");
+  WriteBlockLine(file, "DLPath         ", path);
+  // Written whole: a long path must not lose the end of its file-list name.
+  WriteText(file, "FileList       ");
+  WriteBlockLine(file, path, "FILES.BBS");
+  WriteBlockLine(file, "ULPath         ", path);
+  WriteBlockLine(file, "Scan_NewFiles  Yes", "");
+  WriteBlockLine(file, "DL_Security    0", "");
+  WriteBlockLine(file, "UL_Security    0", "");
+  WriteBlockLine(file, "List_Security  0", "");
+  WriteBlockLine(file, "Show_Security  0", "");
+  WriteBlockLine(file, "Group          ALL", "");
+  WriteBlockLine(file, ";", "");
+  // The block reads back as its "Area" line says: one more area of this name.
+  AddName(index.names, entry.Name);
 }
 
 }  // namespace
 
-int64_t CheckTornadoArea(TextFile& target, TornadoIndex& index,
-                         const ShortString& name) {
-  if (!index.shape.ready) ReadTornadoIndex(target, index);
-  return IoFailed() ? 0 : CountName(index.Names, name);
-}
-
-void WriteTornadoArea(TextFile& target, TornadoIndex& index,
-                      const ShortString& name, const ShortString& path) {
-  BeginBlock(target, index.shape.line_end);
-  WriteBlockLine(target, "[FileArea]", "");
-  WriteText(target, "Area          \"");
-  WriteText(target, name);
-  WriteBlockLine(target, "\"", "");
-  WriteBlockLine(target, "DLPath         ", path);
-  // Written whole: a long path must not lose the end of its file-list name.
-  WriteText(target, "FileList       ");
-  WriteBlockLine(target, path, "FILES.BBS");
-  WriteBlockLine(target, "ULPath         ", path);
-  WriteBlockLine(target, "Scan_NewFiles  Yes", "");
-  WriteBlockLine(target, "DL_Security    0", "");
-  WriteBlockLine(target, "UL_Security    0", "");
-  WriteBlockLine(target, "List_Security  0", "");
-  WriteBlockLine(target, "Show_Security  0", "");
-  WriteBlockLine(target, "Group          ALL", "");
-  WriteBlockLine(target, ";", "");
-  EndBlock(target);
-  // The block reads back as its "Area" line says: one more area of this name.
-  if (index.shape.grows && !IoFailed()) {
-    AddName(index.Names, name);
-  }
-}
+const TargetLayout kTornadoLayout = {ReadTornadoLine, CheckTornadoArea,
+                                     WriteTornadoArea};

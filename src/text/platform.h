@@ -1,6 +1,7 @@
-// The host's files, console and keyboard break, behind one small door. Nothing
-// outside src/text sees a handle or an error code of the host: the text layer
-// turns them into its sticky failed state.
+// The host's files, console, standard error and signals, behind one small
+// door. Only src/text includes this: nothing else sees a handle or an error
+// code of the host, since the text layer turns them into its sticky failed
+// state.
 //
 // Every call that can fail returns false (or -1) and sets *err to the host's
 // error code; PlatformReason turns that code into the host's own words.
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A POSIX descriptor or a Windows handle.
 using PlatformHandle = intptr_t;
@@ -19,49 +21,65 @@ constexpr PlatformHandle kNoHandle = -1;
 constexpr int kErrNotOpen = -1;
 constexpr int kErrShortWrite = -2;
 
-// True when the name denotes something that exists and is not a directory.
-bool PlatformFileExists(const std::string& name);
-
-// True when the name denotes a plain disk file (following links).
-bool PlatformIsDiskFile(const std::string& name);
-
-// True when both names denote one existing file, under whatever names.
-bool PlatformSameFile(const std::string& a, const std::string& b);
+// What an open handle is.
+enum class HandleKind {
+  kDisk,    // a plain disk file: it has an end, and can be read back and cut
+  kPipe,    // a pipe or a FIFO
+  kDevice,  // a character device, a socket, anything else
+};
 
 PlatformHandle PlatformOpenRead(const std::string& name, int* err);
-// Creates the file, or empties it, for writing.
-PlatformHandle PlatformOpenCreate(const std::string& name, int* err);
-// Opens an existing file for reading and writing, positioned at its start.
-PlatformHandle PlatformOpenUpdate(const std::string& name, int* err);
 
-// True for a plain disk file; false for a device, a pipe or a socket, whose
-// position cannot be set and whose length means nothing.
-bool PlatformIsRegular(PlatformHandle h);
+// Opens the file-area file once for the whole run: created empty when missing
+// and never truncated. A disk file is opened for reading and appending (every
+// write goes to its end); one the host will not let this user write is opened
+// for reading only, *write_err then telling why writing was refused. A FIFO is
+// opened for writing only, which waits until it has a reader.
+PlatformHandle PlatformOpenTarget(const std::string& name, int* write_err,
+                                  int* err);
+
+HandleKind PlatformKind(PlatformHandle h);
 bool PlatformIsTerminal(PlatformHandle h);
 PlatformHandle PlatformStdout();
 
+// True when both handles name one file, under whatever names.
+bool PlatformSameFile(PlatformHandle a, PlatformHandle b);
+
+// An exclusive advisory lock on the whole file, held until the handle is
+// closed. With wait false, answers false at once (err 0) when another process
+// holds it. A host or file system that has no such locks counts as locked.
+bool PlatformLock(PlatformHandle h, bool wait, int* err);
+
 // Bytes read, 0 at the end of the data, -1 on failure.
 long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err);
-// Reads at an absolute offset; the position used by PlatformRead is unspecified
-// afterwards.
+// Reads at an absolute offset, leaving the position used by PlatformRead as it
+// was.
 long PlatformReadAt(PlatformHandle h, int64_t offset, void* buf, size_t n,
                     int* err);
 bool PlatformLength(PlatformHandle h, int64_t* length, int* err);
-bool PlatformSeekEnd(PlatformHandle h, int* err);
 bool PlatformTruncate(PlatformHandle h, int64_t length, int* err);
 // Writes all n bytes or fails; a write the host cuts short and cannot finish
-// fails with kErrShortWrite unless the host names a reason.
+// fails with kErrShortWrite unless the host names a reason. On a file opened
+// by PlatformOpenTarget every write lands at the end of the file.
 bool PlatformWriteAll(PlatformHandle h, const void* buf, size_t n, int* err);
+// Flushes what was written to the disk.
+bool PlatformSync(PlatformHandle h, int* err);
 bool PlatformClose(PlatformHandle h, int* err);
+
+// One line on standard error; the line end is the host's.
+void PlatformWriteError(std::string_view line);
 
 std::string PlatformReason(int err);
 
-// A keyboard break ends the process at once with status 255. While a keyboard
-// break is held, it waits until PlatformReleaseBreak, so that a block being
-// written lands whole.
-void PlatformInstallBreak();
-void PlatformHoldBreak();
-void PlatformReleaseBreak();
+// From now on a keyboard break ends the process at once with status 255, and
+// the host's other requests to stop (a terminate signal, a hang-up; closing
+// the console window, logoff, shutdown) end it as they would have. A request
+// the process was started to ignore stays ignored. While they are held, they
+// wait until PlatformReleaseStop, so that blocks being written land whole. A
+// closed pipe makes a write fail instead of ending the process.
+void PlatformInstallStop();
+void PlatformHoldStop();
+void PlatformReleaseStop();
 
 // True when standard output is a terminal whose character set is UTF-8.
 bool PlatformConsoleIsUtf8();

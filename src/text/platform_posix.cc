@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,7 @@ int Fd(PlatformHandle h) { return static_cast<int>(h); }
 PlatformHandle OpenWith(const std::string& name, int flags, int* err) {
   int fd;
   do {
-    fd = open(name.c_str(), flags | O_CLOEXEC, 0666);
+    fd = open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     *err = errno;
@@ -27,54 +28,87 @@ PlatformHandle OpenWith(const std::string& name, int flags, int* err) {
   return fd;
 }
 
+// The requests to stop that are held while blocks are written.
+constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 void OnBreak(int) { _exit(255); }
 
-sigset_t BreakSet() {
+sigset_t StopSet() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
+  for (int sig : kStops) sigaddset(&set, sig);
   return set;
 }
 
+bool IgnoredAtStart(int sig) {
+  struct sigaction old;
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
 }  // namespace
-
-bool PlatformFileExists(const std::string& name) {
-  struct stat st;
-  return !name.empty() && stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool PlatformIsDiskFile(const std::string& name) {
-  struct stat st;
-  return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool PlatformSameFile(const std::string& a, const std::string& b) {
-  struct stat sa;
-  struct stat sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 PlatformHandle PlatformOpenRead(const std::string& name, int* err) {
   return OpenWith(name, O_RDONLY, err);
 }
 
-PlatformHandle PlatformOpenCreate(const std::string& name, int* err) {
-  return OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC, err);
-}
-
-PlatformHandle PlatformOpenUpdate(const std::string& name, int* err) {
-  return OpenWith(name, O_RDWR, err);
-}
-
-bool PlatformIsRegular(PlatformHandle h) {
+PlatformHandle PlatformOpenTarget(const std::string& name, int* write_err,
+                                  int* err) {
+  *write_err = 0;
   struct stat st;
-  return fstat(Fd(h), &st) == 0 && S_ISREG(st.st_mode);
+  // Opened for reading too, a FIFO would never wait for its reader: the blocks
+  // would sit in the pipe and be lost when the run ends.
+  if (stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    return OpenWith(name, O_WRONLY | O_APPEND, err);
+  }
+  PlatformHandle h = OpenWith(name, O_RDWR | O_CREAT | O_APPEND, err);
+  if (h != kNoHandle) return h;
+  if (*err != EACCES && *err != EPERM && *err != EROFS) return kNoHandle;
+  // A file this user may only read can still be compared with; it fails at
+  // the first block to append.
+  int refused = *err;
+  h = OpenWith(name, O_RDONLY, err);
+  if (h == kNoHandle) {
+    *err = refused;
+    return kNoHandle;
+  }
+  *write_err = refused;
+  return h;
+}
+
+HandleKind PlatformKind(PlatformHandle h) {
+  struct stat st;
+  if (fstat(Fd(h), &st) != 0) return HandleKind::kDevice;
+  if (S_ISREG(st.st_mode)) return HandleKind::kDisk;
+  if (S_ISFIFO(st.st_mode)) return HandleKind::kPipe;
+  return HandleKind::kDevice;
 }
 
 bool PlatformIsTerminal(PlatformHandle h) { return isatty(Fd(h)) == 1; }
 
 PlatformHandle PlatformStdout() { return STDOUT_FILENO; }
+
+bool PlatformSameFile(PlatformHandle a, PlatformHandle b) {
+  struct stat sa;
+  struct stat sb;
+  return fstat(Fd(a), &sa) == 0 && fstat(Fd(b), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool PlatformLock(PlatformHandle h, bool wait, int* err) {
+  int rc;
+  do {
+    rc = flock(Fd(h), LOCK_EX | (wait ? 0 : LOCK_NB));
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return true;
+  if (errno == EWOULDBLOCK) {
+    *err = 0;
+    return false;
+  }
+  // No locks here (some network file systems): nothing to wait for.
+  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return true;
+  *err = errno;
+  return false;
+}
 
 long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err) {
   ssize_t got;
@@ -102,14 +136,6 @@ bool PlatformLength(PlatformHandle h, int64_t* length, int* err) {
     return false;
   }
   *length = st.st_size;
-  return true;
-}
-
-bool PlatformSeekEnd(PlatformHandle h, int* err) {
-  if (lseek(Fd(h), 0, SEEK_END) < 0) {
-    *err = errno;
-    return false;
-  }
   return true;
 }
 
@@ -144,6 +170,18 @@ bool PlatformWriteAll(PlatformHandle h, const void* buf, size_t n, int* err) {
   return true;
 }
 
+bool PlatformSync(PlatformHandle h, int* err) {
+  int rc;
+  do {
+    rc = fsync(Fd(h));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    *err = errno;
+    return false;
+  }
+  return true;
+}
+
 bool PlatformClose(PlatformHandle h, int* err) {
   // After EINTR the descriptor is gone on Linux, so close is never retried.
   if (close(Fd(h)) != 0 && errno != EINTR) {
@@ -153,30 +191,54 @@ bool PlatformClose(PlatformHandle h, int* err) {
   return true;
 }
 
+void PlatformWriteError(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  const char* p = text.data();
+  size_t n = text.size();
+  while (n > 0) {
+    ssize_t put = write(STDERR_FILENO, p, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;  // nowhere left to tell it
+    p += put;
+    n -= static_cast<size_t>(put);
+  }
+}
+
 std::string PlatformReason(int err) {
   if (err == kErrNotOpen) return "file is not open";
   if (err == kErrShortWrite) return "write cut short";
   return std::strerror(err);
 }
 
-void PlatformInstallBreak() {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = OnBreak;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
+void PlatformInstallStop() {
+  // A job started in the background ignores Ctrl-C on purpose.
+  if (!IgnoredAtStart(SIGINT)) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnBreak;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+  }
+  // The other stops keep their own action: held while blocks are written, they
+  // end the run right after, by that same signal, so the caller sees what
+  // ended it.
+  //
+  // A closed pipe on stdout or as the target is a failed write like any other,
+  // reported as such, not a silent end of the process.
+  signal(SIGPIPE, SIG_IGN);
   // A writer that cannot take more (a full disk under a size limit) must fail
   // like any refused write, not end the process.
   signal(SIGXFSZ, SIG_IGN);
 }
 
-void PlatformHoldBreak() {
-  sigset_t set = BreakSet();
+void PlatformHoldStop() {
+  sigset_t set = StopSet();
   sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
-void PlatformReleaseBreak() {
-  sigset_t set = BreakSet();
+void PlatformReleaseStop() {
+  sigset_t set = StopSet();
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 

@@ -3,157 +3,209 @@
 #include <algorithm>
 #include <utility>
 
-namespace textfile_internal {
-bool io_failed = false;
-}  // namespace textfile_internal
+#include "text/file_state.h"
+#include "text/platform.h"
 
 namespace {
-
-using textfile_internal::io_failed;
 
 constexpr size_t kReadWindow = 64 * 1024;
 constexpr size_t kConsoleBuffer = 64 * 1024;
 
+bool io_failed = false;
 IoFailure first_failure;
 
 // Keeps the first failure only: the one that stopped the run is the one worth
 // telling.
-void Fail(const TextFile& f, const char* action, int err) {
+void Fail(const TextFile* f, const char* action, int err) {
   if (io_failed) return;
-  FailWith(std::string(action) + " " + f.role, f.name, PlatformReason(err));
+  FailWith(std::string(action) + " " + f->role, f->name, PlatformReason(err));
 }
 
-void ResetState(TextFile& f, FileMode mode) {
-  f.mode = mode;
-  f.in.clear();
-  f.in_pos = f.in_len = 0;
-  f.in_base = 0;
-  f.in_drained = false;
-  f.out.clear();
-  f.pieces.clear();
-  f.flushed_length = 0;
-  f.flush_at = SIZE_MAX;
-  f.line_end = "\r\n";
-  f.line_fresh = true;
-  f.word_began_line = false;
-  f.first_line_end = LineEnd::kUnknown;
-  f.last_byte = -1;
-}
-
-void CloseIfOpen(TextFile& f) {
-  if (f.mode != FileMode::kClosed) CloseFile(f);
+TextFile* NewFile(const std::string& name, const char* role, PlatformHandle h) {
+  TextFile* f = new TextFile;
+  f->name = name;
+  f->role = role;
+  f->handle = h;
+  f->kind = PlatformKind(h);
+  f->terminal = PlatformIsTerminal(h);
+  return f;
 }
 
 // Refills the read window once it is used up; false when no byte is left.
-bool Fill(TextFile& f) {
-  if (f.in_pos < f.in_len) return true;
-  if (f.in_drained) return false;
-  f.in_base += static_cast<int64_t>(f.in_len);
-  f.in_pos = f.in_len = 0;
+bool Fill(TextFile* f) {
+  if (f->in_pos < f->in_len) return true;
+  if (f->in_drained) return false;
+  f->in_base += static_cast<int64_t>(f->in_len);
+  f->in_pos = f->in_len = 0;
   int err = 0;
-  long got = PlatformRead(f.handle, f.in.data(), f.in.size(), &err);
-  if (got < 0) {
-    Fail(f, "cannot read", err);
-    f.in_drained = true;
+  long got = PlatformRead(f->handle, f->in.data(), f->in.size(), &err);
+  if (got <= 0) {
+    if (got < 0) Fail(f, "cannot read", err);
+    f->in_drained = true;
     return false;
   }
-  if (got == 0) {
-    f.in_drained = true;
-    return false;
-  }
-  f.in_len = static_cast<size_t>(got);
+  f->in_len = static_cast<size_t>(got);
   return true;
 }
 
 // The failed state, or a file that is not open for reading (which sets it).
-bool CannotRead(TextFile& f) {
+bool CannotRead(TextFile* f) {
   if (io_failed) return true;
-  if (f.mode != FileMode::kReading) {
+  if (!f->readable) {
     Fail(f, "cannot read", kErrNotOpen);
     return true;
   }
   return false;
 }
 
-bool CannotWrite(TextFile& f) {
+bool CannotWrite(TextFile* f) {
   if (io_failed) return true;
-  if (f.mode != FileMode::kWriting) {
+  if (f->handle == kNoHandle) {
     Fail(f, "cannot write", kErrNotOpen);
     return true;
   }
   return false;
 }
 
-void Queue(TextFile& f, std::string_view bytes) {
-  f.out.append(bytes.data(), bytes.size());
-  if (f.out.size() >= f.flush_at) FlushFile(f);
+void Queue(TextFile* f, std::string_view bytes) {
+  f->out.append(bytes.data(), bytes.size());
+  if (f->out.size() >= f->flush_at) FlushFile(f);
 }
 
-// Cuts a disk file at its first 0x1A among the last 128 bytes and leaves it
-// positioned at its end; false after a failure, which is recorded.
-bool CutAtTailMark(TextFile& f) {
+// Looks at the last 128 bytes of a disk file for the cut that the first
+// append makes, and at the byte the appended text will follow. Nothing is cut
+// yet. False after a failure, which is kept.
+bool KnowTail(TextFile* f) {
+  if (f->tail_known) return true;
   int err = 0;
   int64_t length = 0;
-  if (!PlatformLength(f.handle, &length, &err)) {
-    Fail(f, "cannot open", err);
+  if (!PlatformLength(f->handle, &length, &err)) {
+    Fail(f, "cannot read", err);
     return false;
   }
   int64_t from = std::max<int64_t>(0, length - kCutTail);
   unsigned char tail[kCutTail];
-  long got = PlatformReadAt(f.handle, from, tail, sizeof tail, &err);
+  long got = PlatformReadAt(f->handle, from, tail, sizeof tail, &err);
   if (got < 0) {
     Fail(f, "cannot read", err);
     return false;
   }
   auto mark = std::find(tail, tail + got, kEndMark);
-  if (mark != tail + got) {
-    length = from + (mark - tail);
-    if (!PlatformTruncate(f.handle, length, &err)) {
-      Fail(f, "cannot write", err);
+  f->length = length;
+  f->appended_from = from + (mark - tail);
+  if (mark == tail + got) f->appended_from = length;
+  f->last_byte = -1;
+  if (f->appended_from > from) {
+    f->last_byte = tail[f->appended_from - 1 - from];
+  } else if (f->appended_from > 0) {
+    // The cut falls on the tail's first byte: the byte before it stands
+    // further back.
+    unsigned char last;
+    long one = PlatformReadAt(f->handle, f->appended_from - 1, &last, 1, &err);
+    if (one != 1) {
+      Fail(f, "cannot read", one < 0 ? err : kErrShortWrite);
       return false;
     }
+    f->last_byte = last;
   }
-  if (length > 0) {
-    // The byte before the cut: inside the tail unless the cut fell on its first
-    // byte.
-    if (length > from) {
-      f.last_byte = tail[length - 1 - from];
-    } else {
-      unsigned char last;
-      if (PlatformReadAt(f.handle, length - 1, &last, 1, &err) != 1) {
-        Fail(f, "cannot read", err);
-        return false;
-      }
-      f.last_byte = last;
-    }
+  f->tail_known = true;
+  return true;
+}
+
+// How an append failed.
+struct AppendFailure {
+  int err = 0;
+  bool cut_back = true;  // what part of it got into the file was cut off again
+  int cut_err = 0;
+};
+
+// Keeps the failure of an append, saying so when the part of a block that did
+// get into the file could not be cut off again.
+void FailAppend(const TextFile* f, const AppendFailure& failure) {
+  if (failure.cut_back) {
+    Fail(f, "cannot write", failure.err);
+  } else if (!io_failed) {
+    FailWith("cannot write " + f->role, f->name,
+             PlatformReason(failure.err) +
+                 "; the file may end in part of a block, which could not be "
+                 "cut off: " +
+                 PlatformReason(failure.cut_err));
   }
-  if (!PlatformSeekEnd(f.handle, &err)) {
-    Fail(f, "cannot open", err);
+}
+
+// Writes out[from..to) at the end of the file; a disk file that took part of
+// it is cut back to where it stood.
+bool AppendOut(TextFile* f, size_t from, size_t to, AppendFailure* failure) {
+  if (PlatformWriteAll(f->handle, f->out.data() + from, to - from,
+                       &failure->err)) {
+    f->length += static_cast<int64_t>(to - from);
+    f->appended = true;
+    if (to > from) f->last_byte = static_cast<unsigned char>(f->out[to - 1]);
+    return true;
+  }
+  failure->cut_back = f->kind == HandleKind::kDisk &&
+                      PlatformTruncate(f->handle, f->length, &failure->cut_err);
+  return false;
+}
+
+// The cut that the first append makes: a 0x1A among the file's last 128 bytes
+// and everything after it go.
+bool CutTail(TextFile* f) {
+  if (f->kind != HandleKind::kDisk || f->appended) return true;
+  if (!KnowTail(f)) return false;
+  if (f->appended_from == f->length) return true;
+  int err = 0;
+  if (!PlatformTruncate(f->handle, f->appended_from, &err)) {
+    Fail(f, "cannot write", err);
     return false;
   }
-  f.flushed_length = length;
+  f->length = f->appended_from;
   return true;
+}
+
+size_t WriteBlocks(TextFile* f) {
+  if (f->out.size() > (f->block_ends.empty() ? 0 : f->block_ends.back())) {
+    f->block_ends.push_back(f->out.size());
+  }
+  size_t blocks = f->block_ends.size();
+  if (f->write_refused != 0) {
+    Fail(f, "cannot write", f->write_refused);
+    return 0;
+  }
+  if (!CutTail(f)) return 0;
+  AppendFailure failure;
+  if (AppendOut(f, 0, f->out.size(), &failure)) return blocks;
+  // A device or a pipe keeps whatever part it took: no block counts as
+  // written. A disk file was cut back, so it is tried again block by block, to
+  // keep those before the one that fails and to meet that one's failure.
+  if (f->kind != HandleKind::kDisk) {
+    Fail(f, "cannot write", failure.err);
+    return 0;
+  }
+  if (!failure.cut_back) {
+    FailAppend(f, failure);
+    return 0;
+  }
+  size_t landed = 0;
+  size_t from = 0;
+  for (size_t end : f->block_ends) {
+    if (!AppendOut(f, from, end, &failure)) {
+      FailAppend(f, failure);
+      break;
+    }
+    ++landed;
+    from = end;
+  }
+  return landed;
 }
 
 }  // namespace
 
-namespace textfile_internal {
-
-int ReadCharSlow(TextFile& f) {
-  if (CannotRead(f) || !Fill(f)) return kEndMark;
-  return f.in[f.in_pos++];
-}
-
-bool AtEndSlow(TextFile& f) {
-  if (CannotRead(f) || !Fill(f)) return true;
-  return f.in[f.in_pos] == kEndMark;
-}
-
-}  // namespace textfile_internal
-
-bool FillWindow(TextFile& f) { return !CannotRead(f) && Fill(f) && !io_failed; }
+bool FillWindow(TextFile* f) { return !CannotRead(f) && Fill(f) && !io_failed; }
 
 const IoFailure& IoError() { return first_failure; }
+
+bool IoFailed() { return io_failed; }
 
 void ResetIoError() {
   io_failed = false;
@@ -169,209 +221,160 @@ void FailWith(std::string what, std::string file, std::string reason) {
   first_failure.reason = std::move(reason);
 }
 
-void InstallKeyboardBreak() { PlatformInstallBreak(); }
-
-bool FileExists(const std::string& name) { return PlatformFileExists(name); }
-
-bool IsDiskFile(const std::string& name) { return PlatformIsDiskFile(name); }
-
-bool SameFile(const std::string& a, const std::string& b) {
-  return PlatformSameFile(a, b);
+void WriteErrorLine(std::string_view text) {
+  PlatformWriteError("ovx2bbs: " + std::string(text));
 }
 
-void OpenRead(TextFile& f) {
-  CloseIfOpen(f);
+void InstallStopHandling() { PlatformInstallStop(); }
+
+TextFile* OpenRead(const std::string& name, const char* role) {
   int err = 0;
-  PlatformHandle h = PlatformOpenRead(f.name, &err);
+  PlatformHandle h = PlatformOpenRead(name, &err);
   if (h == kNoHandle) {
-    Fail(f, "cannot open", err);
-    return;
+    if (!io_failed) {
+      FailWith(std::string("cannot open ") + role, name, PlatformReason(err));
+    }
+    return nullptr;
   }
-  ResetState(f, FileMode::kReading);
-  f.handle = h;
-  f.regular = PlatformIsRegular(h);
-  f.in.resize(kReadWindow);
+  TextFile* f = NewFile(name, role, h);
+  f->readable = true;
+  f->in.resize(kReadWindow);
+  return f;
 }
 
-void OpenCreate(TextFile& f) {
-  CloseIfOpen(f);
+TextFile* OpenTarget(const std::string& name, const char* role) {
   int err = 0;
-  PlatformHandle h = PlatformOpenCreate(f.name, &err);
+  int write_err = 0;
+  PlatformHandle h = PlatformOpenTarget(name, &write_err, &err);
   if (h == kNoHandle) {
-    Fail(f, "cannot create", err);
-    return;
+    if (!io_failed) {
+      FailWith(std::string("cannot open ") + role, name, PlatformReason(err));
+    }
+    return nullptr;
   }
-  ResetState(f, FileMode::kWriting);
-  f.handle = h;
-  f.regular = PlatformIsRegular(h);
+  TextFile* f = NewFile(name, role, h);
+  // A device or a pipe is never read: it may never end, and what is written
+  // to it does not come back.
+  f->readable = f->kind == HandleKind::kDisk;
+  f->write_refused = write_err;
+  if (f->readable) f->in.resize(kReadWindow);
+  return f;
 }
 
-void OpenAppend(TextFile& f) {
-  CloseIfOpen(f);
+TextFile* OpenConsole() {
+  TextFile* f = NewFile("standard output", "console", PlatformStdout());
+  f->flush_at = f->terminal ? 0 : kConsoleBuffer;
+  f->utf8_terminal = PlatformConsoleIsUtf8();
+  return f;
+}
+
+void CloseFile(TextFile* f) {
+  if (f == nullptr) return;
+  if (f->block_ends.empty()) {
+    FlushFile(f);
+  } else {
+    FlushBlocks(f);
+  }
+  // Standard output belongs to the caller; it is closed at the process's end.
+  if (f->handle != PlatformStdout()) {
+    int err = 0;
+    if (!PlatformClose(f->handle, &err)) Fail(f, "cannot close", err);
+  }
+  delete f;
+}
+
+const std::string& FileName(const TextFile* f) { return f->name; }
+
+bool IsDiskFile(const TextFile* f) { return f->kind == HandleKind::kDisk; }
+
+bool IsTerminal(const TextFile* f) { return f->terminal; }
+
+bool ShowsUtf8(const TextFile* f) { return f->utf8_terminal; }
+
+bool SameFile(const TextFile* a, const TextFile* b) {
+  return PlatformSameFile(a->handle, b->handle);
+}
+
+bool IsStdoutFile(const TextFile* f) {
+  PlatformHandle out = PlatformStdout();
+  return f->kind == HandleKind::kDisk &&
+         PlatformKind(out) == HandleKind::kDisk &&
+         PlatformSameFile(f->handle, out);
+}
+
+bool TryLock(TextFile* f) {
   int err = 0;
-  PlatformHandle h = PlatformOpenUpdate(f.name, &err);
-  if (h == kNoHandle) {
-    Fail(f, "cannot open", err);
-    return;
-  }
-  ResetState(f, FileMode::kWriting);
-  f.handle = h;
-  f.regular = PlatformIsRegular(h);
-  // A device takes what is written as it comes: it has no end to cut or to
-  // follow.
-  if (f.regular && !CutAtTailMark(f)) {
-    PlatformClose(h, &err);
-    ResetState(f, FileMode::kClosed);
-    f.handle = kNoHandle;
-  }
-}
-
-namespace {
-
-// Cuts a disk file back to what was written of it before the pending output.
-void CutBack(TextFile& f) {
-  int ignored = 0;
-  if (f.regular && PlatformTruncate(f.handle, f.flushed_length, &ignored)) {
-    PlatformSeekEnd(f.handle, &ignored);
-  }
-}
-
-bool WriteOut(TextFile& f, size_t from, size_t to, int* err) {
-  if (!PlatformWriteAll(f.handle, f.out.data() + from, to - from, err)) {
-    CutBack(f);
-    return false;
-  }
-  f.flushed_length += static_cast<int64_t>(to - from);
+  if (PlatformLock(f->handle, false, &err)) return true;
+  if (err == 0) return false;
+  Fail(f, "cannot lock", err);
   return true;
 }
 
-// Takes back what the follower was told of pieces that did not land.
-void CutFollower(TextFile& f, size_t pending) {
-  if (f.follower && f.follower->out.size() > pending) {
-    f.follower->out.resize(pending);
-  }
-}
-
-// After the pending output failed to go out in one write: piece after piece, so
-// that the pieces before the failing one are kept and the failure is the one
-// that piece meets.
-void WritePieces(TextFile& f) {
-  if (f.out.size() > (f.pieces.empty() ? 0 : f.pieces.back().end)) {
-    f.pieces.push_back({f.out.size(), f.follower ? f.follower->out.size() : 0});
-  }
-  size_t from = 0;
-  for (const TextFile::Piece& piece : f.pieces) {
-    int err = 0;
-    if (!WriteOut(f, from, piece.end, &err)) {
-      Fail(f, "cannot write", err);
-      CutFollower(f, piece.follower_pending);
-      return;
-    }
-    from = piece.end;
-  }
-}
-
-}  // namespace
-
-void FlushFile(TextFile& f) {
-  if (f.leader != nullptr) FlushFile(*f.leader);
-  if (f.mode != FileMode::kWriting || f.out.empty()) return;
+void WaitForLock(TextFile* f) {
   int err = 0;
-  PlatformHoldBreak();
-  if (!WriteOut(f, 0, f.out.size(), &err)) {
-    // Only a disk file can be tried again piece by piece: it was cut back,
-    // while a device or a pipe keeps whatever part of the output it took.
-    if (f.regular && !f.pieces.empty()) {
-      WritePieces(f);
-    } else {
-      Fail(f, "cannot write", err);
-      // Nothing tells how much of it a device took: no piece counts as written.
-      if (!f.pieces.empty()) CutFollower(f, f.pieces.front().follower_pending);
-    }
-  }
-  PlatformReleaseBreak();
-  f.out.clear();
-  f.pieces.clear();
+  if (!PlatformLock(f->handle, true, &err)) Fail(f, "cannot lock", err);
 }
 
-void EndPiece(TextFile& f) {
-  if (f.mode != FileMode::kWriting) return;
-  f.pieces.push_back({f.out.size(), f.follower ? f.follower->out.size() : 0});
-  if (f.out.size() >= f.piece_batch) FlushFile(f);
+bool AtEnd(TextFile* f) {
+  if (CannotRead(f) || !Fill(f)) return true;
+  return f->in[f->in_pos] == kEndMark;
 }
 
-void CloseFile(TextFile& f) {
-  if (f.mode == FileMode::kClosed) {
-    Fail(f, "cannot close", kErrNotOpen);
-    return;
-  }
-  FlushFile(f);
-  int err = 0;
-  if (!PlatformClose(f.handle, &err)) Fail(f, "cannot close", err);
-  ResetState(f, FileMode::kClosed);
-  f.in.shrink_to_fit();
-  f.out.shrink_to_fit();
-  f.handle = kNoHandle;
-}
-
-void OpenConsole(TextFile& f) {
-  ResetState(f, FileMode::kWriting);
-  f.handle = PlatformStdout();
-  // Never cut back: whatever stdout is redirected to belongs to the caller.
-  f.regular = false;
-  f.flush_at = PlatformIsTerminal(f.handle) ? 0 : kConsoleBuffer;
-  f.utf8_terminal = PlatformConsoleIsUtf8();
-}
-
-void SkipLine(TextFile& f) {
+void SkipLine(TextFile* f) {
   if (CannotRead(f)) return;
   while (Fill(f) && !io_failed) {
-    unsigned char c = f.in[f.in_pos];
+    unsigned char c = f->in[f->in_pos];
     if (c == kEndMark) return;
-    f.in_pos++;
+    f->in_pos++;
     if (c == kLf || c == kCr) {
-      if (f.first_line_end == LineEnd::kUnknown) {
-        f.first_line_end = c == kLf ? LineEnd::kLf : LineEnd::kCrLf;
+      if (f->first_line_end == LineEnd::kUnknown) {
+        f->first_line_end = c == kLf ? LineEnd::kLf : LineEnd::kCrLf;
       }
-      f.line_fresh = true;
-      if (c == kCr && Fill(f) && !io_failed && f.in[f.in_pos] == kLf) {
-        f.in_pos++;
+      f->line_fresh = true;
+      if (c == kCr && Fill(f) && !io_failed && f->in[f->in_pos] == kLf) {
+        f->in_pos++;
       }
       return;
     }
   }
 }
 
-int64_t BytesAfterData(TextFile& f) {
+int64_t BytesAfterData(TextFile* f) {
   if (CannotRead(f)) return -1;
   while (Fill(f) && !io_failed) {
-    auto* window = f.in.data();
-    auto* mark = std::find(window + f.in_pos, window + f.in_len, kEndMark);
-    f.in_pos = static_cast<size_t>(mark - window);
-    if (f.in_pos < f.in_len) break;
+    auto* window = f->in.data();
+    auto* mark = std::find(window + f->in_pos, window + f->in_len, kEndMark);
+    f->in_pos = static_cast<size_t>(mark - window);
+    if (f->in_pos < f->in_len) break;
   }
-  if (io_failed || !f.regular) return -1;
+  if (io_failed || f->kind != HandleKind::kDisk) return -1;
   int err = 0;
   int64_t length = 0;
-  if (!PlatformLength(f.handle, &length, &err)) {
+  if (!PlatformLength(f->handle, &length, &err)) {
     Fail(f, "cannot read", err);
     return -1;
   }
-  return length - (f.in_base + static_cast<int64_t>(f.in_pos));
+  return length - (f->in_base + static_cast<int64_t>(f->in_pos));
 }
 
-void WriteText(TextFile& f, std::string_view s) {
+LineEnd FirstLineEnd(const TextFile* f) { return f->first_line_end; }
+
+void WriteText(TextFile* f, std::string_view s) {
   if (CannotWrite(f)) return;
   Queue(f, s);
 }
 
-void WriteChar(TextFile& f, unsigned char c) {
+void WriteAnyway(TextFile* f, std::string_view s) {
+  if (f->handle != kNoHandle) Queue(f, s);
+}
+
+void WriteChar(TextFile* f, unsigned char c) {
   if (CannotWrite(f)) return;
   char b = static_cast<char>(c);
   Queue(f, std::string_view(&b, 1));
 }
 
-void WriteNumber(TextFile& f, int64_t n) {
+void WriteNumber(TextFile* f, int64_t n) {
   if (CannotWrite(f)) return;
   char digits[24];
   char* end = digits + sizeof digits;
@@ -386,7 +389,54 @@ void WriteNumber(TextFile& f, int64_t n) {
   Queue(f, std::string_view(p, static_cast<size_t>(end - p)));
 }
 
-void EndLine(TextFile& f) {
+void EndLine(TextFile* f) {
   if (CannotWrite(f)) return;
-  Queue(f, f.line_end);
+  Queue(f, f->line_end);
+}
+
+void SetLineEnd(TextFile* f, LineEnd line_end) {
+  f->line_end = line_end == LineEnd::kLf ? "\n" : "\r\n";
+}
+
+void FlushFile(TextFile* f) {
+  if (f->out.empty()) return;
+  int err = 0;
+  // Pending output was written before any failure, so it goes out whatever
+  // the failed state: the console's does at the end of a run.
+  if (!PlatformWriteAll(f->handle, f->out.data(), f->out.size(), &err)) {
+    Fail(f, "cannot write", err);
+  }
+  f->out.clear();
+}
+
+int LastByte(TextFile* f) {
+  if (!f->out.empty()) return static_cast<unsigned char>(f->out.back());
+  if (f->kind != HandleKind::kDisk || !f->readable) return -1;
+  if (!f->appended && !KnowTail(f)) return -1;
+  return f->last_byte;
+}
+
+void EndBlock(TextFile* f) {
+  if (f->out.size() > (f->block_ends.empty() ? 0 : f->block_ends.back())) {
+    f->block_ends.push_back(f->out.size());
+  }
+}
+
+size_t PendingBytes(const TextFile* f) { return f->out.size(); }
+
+size_t FlushBlocks(TextFile* f) {
+  if (f->out.empty()) return 0;
+  PlatformHoldStop();
+  size_t landed = WriteBlocks(f);
+  PlatformReleaseStop();
+  f->out.clear();
+  f->block_ends.clear();
+  return landed;
+}
+
+void SyncFile(TextFile* f) {
+  FlushBlocks(f);
+  if (!f->appended || f->kind != HandleKind::kDisk) return;
+  int err = 0;
+  if (!PlatformSync(f->handle, &err)) Fail(f, "cannot write", err);
 }

@@ -1,9 +1,11 @@
 // DOS text files: read byte by byte, written line by line, with 0x1A as the
 // end-of-file mark. All files, the console included, share one sticky failed
 // state: from the first failed operation on, every read sees the end of the
-// data, every write is dropped, and opens and closes still take place. The
-// first failure is kept, so that the driver can report it once at the end of
-// the run.
+// data and every write is dropped. The first failure is kept, so that the
+// driver can report it once at the end of the run.
+//
+// A TextFile's state is the text layer's own: the rest of the program holds a
+// pointer and goes through these functions.
 #ifndef OVX2BBS_TEXT_TEXTFILE_H_
 #define OVX2BBS_TEXT_TEXTFILE_H_
 
@@ -11,72 +13,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "text/platform.h"
 
 constexpr unsigned char kCr = 0x0D;
 constexpr unsigned char kLf = 0x0A;
 constexpr unsigned char kEndMark = 0x1A;
 
-enum class FileMode { kClosed, kReading, kWriting };
-
 // How lines end in a file, as far as it has been read.
 enum class LineEnd { kUnknown, kCrLf, kLf };
 
-struct TextFile {
-  std::string name;  // used whole, as given on the command line
-  // Names the file in error lines: "source file", "target file", "console".
-  std::string role;
-  FileMode mode = FileMode::kClosed;
-  PlatformHandle handle = kNoHandle;
-  bool regular = false;  // a disk file, not a device or a pipe
+// ---- The run's one failure.
 
-  // Reading: a window of the file, in[in_pos..in_len) not yet consumed; in_base
-  // is the file offset of in[0].
-  std::vector<unsigned char> in;
-  size_t in_pos = 0;
-  size_t in_len = 0;
-  int64_t in_base = 0;
-  bool in_drained = false;
-
-  // Writing: pending output, and the file's length before it, to which a failed
-  // flush cuts the file back. Output is flushed once it reaches flush_at bytes
-  // (0: at once).
-  std::string out;
-  int64_t flushed_length = 0;
-  size_t flush_at = SIZE_MAX;
-  std::string line_end = "\r\n";  // what EndLine writes
-
-  // Pieces: output closed with EndPiece reaches the file whole or not at all,
-  // and the pieces before a failing one stay. Once piece_batch bytes are
-  // pending, EndPiece writes them out. Each piece keeps how much output the
-  // follower (the console showing a mark per piece) had pending when the piece
-  // was closed.
-  struct Piece {
-    size_t end;
-    size_t follower_pending;
-  };
-  std::vector<Piece> pieces;
-  size_t piece_batch = 0;
-  TextFile* follower = nullptr;
-  // A file whose pending output must reach its file before this one's does.
-  TextFile* leader = nullptr;
-
-  // What the word reader has seen so far.
-  bool line_fresh = true;        // only separators since the last line end
-  bool word_began_line = false;  // the last word read was the first of its line
-  LineEnd first_line_end = LineEnd::kUnknown;
-
-  // The console only: a terminal that shows UTF-8.
-  bool utf8_terminal = false;
-
-  // After OpenAppend: the byte the new text follows, -1 when the file is empty
-  // or a device.
-  int last_byte = -1;
-};
-
-// The first failure of the run.
 struct IoFailure {
   bool failed = false;
   std::string what;  // "cannot open source file"
@@ -86,101 +32,109 @@ struct IoFailure {
 };
 
 const IoFailure& IoError();
-inline bool IoFailed();
+bool IoFailed();
 // Forgets the failed state; only a new run does this.
 void ResetIoError();
 // Sets the failed state with a failure of the program's own finding.
 void FailWith(std::string what, std::string file, std::string reason);
 
-// From now on a keyboard break (Ctrl-C) ends the process at once with status
-// 255, but never while a piece of output is being written to its file.
-void InstallKeyboardBreak();
+// One line on standard error, as "ovx2bbs: <text>".
+void WriteErrorLine(std::string_view text);
 
-// True when the name denotes an existing file that is not a directory.
-bool FileExists(const std::string& name);
+// From now on a keyboard break ends the process at once with status 255, and
+// the host's other requests to stop end it as they would have, but never while
+// blocks are being written to a file. A request ignored when the program
+// started stays ignored. A closed pipe fails the write instead of ending the
+// process.
+void InstallStopHandling();
 
-// True when both names denote one existing file.
-bool SameFile(const std::string& a, const std::string& b);
+// ---- Opening and closing.
 
-// True when the name denotes a plain disk file: not a device, a pipe or a
-// directory.
-bool IsDiskFile(const std::string& name);
+struct TextFile;
 
-// The three opens close an open file first. A refused open leaves it closed and
-// sets the failed state.
-void OpenRead(TextFile& f);
-void OpenCreate(TextFile& f);
-// Opens an existing file for reading and writing, cuts it at the first 0x1A
-// among its last 128 bytes, and writes after its last byte. A device is opened
-// and left as it is.
-void OpenAppend(TextFile& f);
-// Writes out pending output, then closes. Closing a closed file sets the failed
-// state.
-void CloseFile(TextFile& f);
-// Writes out the leader's pending output, then this file's, piece by piece: a
-// piece that cannot be written whole is cut off the disk file again, and so is
-// all output after it, the follower's included. Without pieces the whole
-// pending output is one piece. Pending output was written before any failure,
-// so it goes out whatever the failed state; the console's does at the end of a
-// run.
-void FlushFile(TextFile& f);
-// Closes a piece of pending output.
-void EndPiece(TextFile& f);
+// An existing file, for reading only. Null when the host refuses it; the
+// failure is kept. Names are used whole, as given.
+TextFile* OpenRead(const std::string& name, const char* role);
+// The file-area file, opened once for the run: created empty when missing and
+// never truncated, readable when it is a disk file, and appended to at its end
+// only. Nothing is written or cut before the first block goes out. Null when
+// the host refuses it (the failure is kept). A file this user may not write
+// still opens; the first block to append fails.
+TextFile* OpenTarget(const std::string& name, const char* role);
+// Standard output, passed on at once when it is a terminal and buffered
+// otherwise.
+TextFile* OpenConsole();
+// Writes out pending output, then closes and frees the file; null is allowed.
+void CloseFile(TextFile* f);
 
-// The console: standard output as a file open for writing, passed on at once
-// when it is a terminal and buffered otherwise.
-void OpenConsole(TextFile& f);
+const std::string& FileName(const TextFile* f);
+// A plain disk file: its data can be read, and what is appended reads back.
+bool IsDiskFile(const TextFile* f);
+bool IsTerminal(const TextFile* f);
+// A terminal that shows UTF-8.
+bool ShowsUtf8(const TextFile* f);
+// Both are one file, under whatever names.
+bool SameFile(const TextFile* a, const TextFile* b);
+// The file is the disk file standard output goes to.
+bool IsStdoutFile(const TextFile* f);
 
-// 0x1A at the end of the data and from the first failure on.
-inline int ReadChar(TextFile& f);
+// Takes the target's exclusive lock, held until it is closed. False when
+// another process holds it; WaitForLock then waits until it is free. Either
+// keeps a failure of the host's and answers true, so the run goes on to end.
+bool TryLock(TextFile* f);
+void WaitForLock(TextFile* f);
+
+// ---- Reading.
+
+// True when no more data is to be read: the end of the file, a 0x1A, or the
+// failed state. A file that is not open for reading sets the failed state.
+bool AtEnd(TextFile* f);
 // Consumes the rest of the line and its line end (CR, LF or CR LF); stops
 // before a 0x1A.
-void SkipLine(TextFile& f);
-// True when no more data is to be read: the end of the file, a 0x1A, or the
-// failed state.
-inline bool AtEnd(TextFile& f);
+void SkipLine(TextFile* f);
+// Once the data was read to its end: how many bytes of the file stand after
+// it, 0 when the data runs to the end of the file and more when it ends at a
+// 0x1A. -1 for a file that is not a disk file, and after a failure.
+int64_t BytesAfterData(TextFile* f);
+// The first line end of the data read so far.
+LineEnd FirstLineEnd(const TextFile* f);
 
-// Reads a file open for reading to the end of its data and tells how many bytes
-// stand after it: 0 when the data runs to the end of the file, more when it
-// ends at a 0x1A. -1 for a device or a pipe, which has no end to compare with,
-// and after a failure.
-int64_t BytesAfterData(TextFile& f);
-
-// A 0x1A further than this from the end of a file survives the cut of
-// OpenAppend.
+// A 0x1A further than this from the end of a file survives the cut that the
+// first append makes.
 constexpr int64_t kCutTail = 128;
 
-void WriteText(TextFile& f, std::string_view s);
-void WriteChar(TextFile& f, unsigned char c);
-void WriteNumber(TextFile& f, int64_t n);
-void EndLine(TextFile& f);
+// ---- Writing.
 
-// ---- Inline fast paths; the slow paths live in textfile.cc.
+void WriteText(TextFile* f, std::string_view s);
+void WriteChar(TextFile* f, unsigned char c);
+void WriteNumber(TextFile* f, int64_t n);
+// Writes s even after a failure: it tells of what happened before it (the
+// marks of blocks that did reach the file before a later one failed).
+void WriteAnyway(TextFile* f, std::string_view s);
+// Writes the file's line end: CR LF unless SetLineEnd says LF.
+void EndLine(TextFile* f);
+void SetLineEnd(TextFile* f, LineEnd line_end);
+// Writes out pending output (the console's, say).
+void FlushFile(TextFile* f);
 
-// For readers that take bytes straight from the read window: refills it when it
-// is used up; false at the end of the file and from the first failure on.
-bool FillWindow(TextFile& f);
+// ---- Appending blocks to the file-area file.
 
-namespace textfile_internal {
-extern bool io_failed;
-int ReadCharSlow(TextFile& f);
-bool AtEndSlow(TextFile& f);
-}  // namespace textfile_internal
-
-inline bool IoFailed() { return textfile_internal::io_failed; }
-
-inline int ReadChar(TextFile& f) {
-  if (f.in_pos < f.in_len && !textfile_internal::io_failed) {
-    return f.in[f.in_pos++];
-  }
-  return textfile_internal::ReadCharSlow(f);
-}
-
-inline bool AtEnd(TextFile& f) {
-  if (f.in_pos < f.in_len && !textfile_internal::io_failed) {
-    return f.in[f.in_pos] == kEndMark;
-  }
-  return textfile_internal::AtEndSlow(f);
-}
+// The byte that the next text written will follow: the last of pending
+// output, of what this run appended, or of the file's data (before the 0x1A
+// that the first append cuts away); -1 when there is none or the file is not
+// a disk file.
+int LastByte(TextFile* f);
+// Ends a block of pending output: blocks reach the file whole or not at all.
+void EndBlock(TextFile* f);
+size_t PendingBytes(const TextFile* f);
+// Writes out the pending blocks and tells how many of them reached the file:
+// all of them, or those before the first that could not be written whole.
+// That one is cut off the file again, nothing after it is written, and the
+// failure is kept. The first write cuts the file at the first 0x1A among its
+// last 128 bytes.
+size_t FlushBlocks(TextFile* f);
+// Writes out the pending blocks and, when anything was appended to a disk
+// file, makes sure it is on the disk.
+void SyncFile(TextFile* f);
 
 #endif  // OVX2BBS_TEXT_TEXTFILE_H_

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/file_state.h"
+
 namespace {
 
 constexpr std::array<bool, 256> MakeWordChars() {
@@ -25,11 +27,11 @@ constexpr std::array<unsigned char, 256> MakeUpperTable() {
 
 // A separator the word reader passes over: it keeps the line tracking up to
 // date.
-inline void PassSeparator(TextFile& f, int c) {
+inline void PassSeparator(TextFile* f, int c) {
   if (c == kCr || c == kLf) {
-    f.line_fresh = true;
-    if (f.first_line_end == LineEnd::kUnknown) {
-      f.first_line_end = c == kLf ? LineEnd::kLf : LineEnd::kCrLf;
+    f->line_fresh = true;
+    if (f->first_line_end == LineEnd::kUnknown) {
+      f->first_line_end = c == kLf ? LineEnd::kLf : LineEnd::kCrLf;
     }
   }
 }
@@ -44,7 +46,7 @@ void AppendShort(ShortString& to, std::string_view s) {
   to.append(s.substr(0, kShortMax - to.size()));
 }
 
-ShortString ReadWord(TextFile& f) {
+ShortString ReadWord(TextFile* f) {
   ShortString word;
   ReadWordInto(f, word);
   return word;
@@ -52,42 +54,42 @@ ShortString ReadWord(TextFile& f) {
 
 // Works on the read window directly, a run of bytes at a time; the rules are
 // those of reading byte by byte with AtEnd and ReadChar.
-void ReadWordInto(TextFile& f, ShortString& word) {
+void ReadWordInto(TextFile* f, ShortString& word) {
   word.clear();
   bool begun = false;
   while (FillWindow(f)) {
-    const unsigned char* base = f.in.data();
-    const unsigned char* p = base + f.in_pos;
-    const unsigned char* end = base + f.in_len;
+    const unsigned char* base = f->in.data();
+    const unsigned char* p = base + f->in_pos;
+    const unsigned char* end = base + f->in_len;
     if (!begun) {
       while (p < end && !WordChars[*p] && *p != kEndMark && *p != ';') {
         PassSeparator(f, *p);
         ++p;
       }
-      f.in_pos = static_cast<size_t>(p - base);
+      f->in_pos = static_cast<size_t>(p - base);
       if (p == end) continue;
       if (*p == kEndMark) return;
       if (*p == ';') {
-        f.in_pos++;
+        f->in_pos++;
         SkipLine(f);
         continue;
       }
       begun = true;
-      f.word_began_line = f.line_fresh;
-      f.line_fresh = false;
+      f->word_began_line = f->line_fresh;
+      f->line_fresh = false;
     }
     const unsigned char* start = p;
     while (p < end && WordChars[*p]) ++p;
     size_t run = static_cast<size_t>(p - start);
     word.append(reinterpret_cast<const char*>(start),
                 std::min(run, kShortMax - word.size()));
-    f.in_pos = static_cast<size_t>(p - base);
+    f->in_pos = static_cast<size_t>(p - base);
     if (p == end) continue;
     // The separator that ends the word is consumed, but for the end-of-file
     // mark.
     unsigned char c = *p;
     if (c == kEndMark) return;
-    f.in_pos++;
+    f->in_pos++;
     if (c == ';') {
       SkipLine(f);
     } else {
@@ -97,7 +99,9 @@ void ReadWordInto(TextFile& f, ShortString& word) {
   }
 }
 
-ShortString ReadRestOfLine(TextFile& f, ShortString& next) {
+bool WordBeganLine(const TextFile* f) { return f->word_began_line; }
+
+ShortString ReadRestOfLine(TextFile* f, ShortString& next) {
   ShortString joined;
   bool first = true;
   for (ReadWordInto(f, next); !next.empty() && !WordBeganLine(f);

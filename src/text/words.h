@@ -25,20 +25,20 @@ extern const std::array<unsigned char, 256> UpperTable;
 // The next word of f, as written (fold it with UpperCase for keyword tests):
 // its first 255 bytes, the rest of a longer word consumed and dropped. Empty at
 // the end of the data and from the first failure on.
-ShortString ReadWord(TextFile& f);
+ShortString ReadWord(TextFile* f);
 // The same into a word the caller keeps, so that a loop over a large file does
 // not allocate a string for every word.
-void ReadWordInto(TextFile& f, ShortString& word);
+void ReadWordInto(TextFile* f, ShortString& word);
 
 // True when the word ReadWord returned last was the first of its line: nothing
 // but separators between it and the start of the data or the last line end (CR,
 // LF or CR LF).
-inline bool WordBeganLine(const TextFile& f) { return f.word_began_line; }
+bool WordBeganLine(const TextFile* f);
 
 // The words after the last one read, up to the end of its line, joined by
 // single blanks (at most 255 bytes). The first word of the next line, or the
 // empty word at the end of the data, is left in next.
-ShortString ReadRestOfLine(TextFile& f, ShortString& next);
+ShortString ReadRestOfLine(TextFile* f, ShortString& next);
 
 ShortString UpperCase(std::string_view s);
 // True when UpperCase(word) == keyword, for an upper-case keyword, without

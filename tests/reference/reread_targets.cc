@@ -1,93 +1,79 @@
-// The targets as first designed, for the differential test: every check reads
-// the whole target again from its start, and every block opens the target for
-// appending and closes it again. Linked in place of the indexed targets into
-// the reference program, so that the conversion loop and the text layer are the
-// same in both.
-#include <set>
+// The file-area file as first designed, for the differential test: every area
+// opens the file anew and reads it whole from its start for a fresh index,
+// and every block is written out and the file closed again at once. Linked in
+// place of the file-area file of the program into the reference program, so
+// that the conversion loop, the layouts and the text layer are the same in
+// both.
+#include <algorithm>
 #include <string>
 
-#include "targets/block.h"
-#include "targets/maximus.h"
-#include "targets/tornado.h"
+#include "targets/areafile.h"
+
+struct AreaFile {
+  std::string name;
+  const TargetLayout* layout = nullptr;
+  TextFile* text = nullptr;  // open between OpenAreaFile and the first area
+  size_t unreported = 0;     // blocks written since the last FlushAreas
+};
 
 namespace {
 
-// Numbers the last Maximus check found on "FileArea" lines.
-std::set<std::string> used_numbers;
-
-// Writes a block given as its lines, each ended as the target's lines end.
-void AppendBlock(TextFile& target, LineEnd line_end,
-                 std::initializer_list<std::string> lines) {
-  CloseFile(target);
-  BeginBlock(target, line_end);
-  for (const std::string& line : lines) {
-    WriteText(target, line);
-    EndLine(target);
+void ReadFresh(TextFile* text, const TargetLayout& layout, AreaIndex& index) {
+  ShortString word = ReadWord(text);
+  while (!word.empty()) {
+    if (WordBeganLine(text)) {
+      layout.ReadLine(text, word, index);
+    } else {
+      word = ReadWord(text);
+    }
   }
-  EndBlock(target);
-  CloseFile(target);
+  std::sort(index.used_numbers.begin(), index.used_numbers.end());
+  index.line_end = FirstLineEnd(text);
 }
 
 }  // namespace
 
-int64_t CheckTornadoArea(TextFile& target, TornadoIndex& index,
-                         const ShortString& name) {
-  OpenRead(target);
-  int64_t matches = 0;
-  ShortString word = ReadWord(target);
-  while (!word.empty()) {
-    bool key = WordBeganLine(target) && UpperCase(word) == "AREA";
-    if (!key) {
-      word = ReadWord(target);
-      continue;
-    }
-    matches += ReadRestOfLine(target, word) == name;
+AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout) {
+  AreaFile* file = new AreaFile;
+  file->name = name;
+  file->layout = &layout;
+  file->text = OpenTarget(name, "target file");
+  if (file->text == nullptr || !IsDiskFile(file->text)) return file;
+  AreaIndex ignored;
+  ReadFresh(file->text, layout, ignored);
+  if (BytesAfterData(file->text) > kCutTail) {
+    FailWith("target file has an end-of-file mark before its end", name, "");
   }
-  index.shape.line_end = target.first_line_end;
-  return matches;
+  return file;
 }
 
-void WriteTornadoArea(TextFile& target, TornadoIndex& index,
-                      const ShortString& name, const ShortString& path) {
-  AppendBlock(
-      target, index.shape.line_end,
-      {"[FileArea]", "Area          \"" + name + "\"", "DLPath         " + path,
-       "FileList       " + path + "FILES.BBS", "ULPath         " + path,
-       "Scan_NewFiles  Yes", "DL_Security    0", "UL_Security    0",
-       "List_Security  0", "Show_Security  0", "Group          ALL", ";"});
+const TextFile* AreaText(const AreaFile* file) { return file->text; }
+
+bool AddArea(AreaFile* file, const AreaEntry& entry) {
+  if (IoFailed()) return false;
+  CloseFile(file->text);
+  file->text = OpenTarget(file->name, "target file");
+  if (file->text == nullptr) return false;
+  AreaIndex index;
+  if (IsDiskFile(file->text)) ReadFresh(file->text, *file->layout, index);
+  if (IoFailed() || file->layout->Check(index, entry.Name) != 0) return false;
+  file->layout->Write(file->text, index, entry);
+  EndBlock(file->text);
+  file->unreported += FlushBlocks(file->text);
+  CloseFile(file->text);
+  file->text = nullptr;
+  return true;
 }
 
-int64_t CheckMaximusArea(TextFile& target, MaximusIndex& index,
-                         const ShortString& name) {
-  OpenRead(target);
-  int64_t matches = 0;
-  index.MaximusAreaCount = 0;
-  used_numbers.clear();
-  ShortString word = ReadWord(target);
-  while (!word.empty()) {
-    ShortString key = WordBeganLine(target) ? UpperCase(word) : "";
-    if (key == "DESC") {
-      matches += ReadRestOfLine(target, word) == name;
-      index.MaximusAreaCount++;
-      continue;
-    }
-    word = ReadWord(target);
-    if (key == "FILEAREA" && !word.empty() && !WordBeganLine(target)) {
-      used_numbers.insert(word);
-      word = ReadWord(target);
-    }
-  }
-  index.shape.line_end = target.first_line_end;
-  return matches;
+size_t PendingAreaBytes(const AreaFile*) { return 0; }
+
+size_t FlushAreas(AreaFile* file) {
+  size_t landed = file->unreported;
+  file->unreported = 0;
+  return landed;
 }
 
-void WriteMaximusArea(TextFile& target, MaximusIndex& index,
-                      const ShortString& name, const ShortString& path) {
-  index.MaximusAreaCount++;
-  int64_t n = index.MaximusAreaCount;
-  while (used_numbers.count(std::to_string(n)) != 0) n++;
-  AppendBlock(target, index.shape.line_end,
-              {"FileArea " + std::to_string(n), "   ACS          Demoted",
-               "   Desc         " + name, "   Download     " + path,
-               "   Upload       " + path, "End FileArea", ";"});
+void CloseAreaFile(AreaFile* file) {
+  CloseFile(file->text);
+  delete file;
 }

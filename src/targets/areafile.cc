@@ -1,0 +1,83 @@
+#include "targets/areafile.h"
+
+#include <algorithm>
+
+struct AreaFile {
+  TextFile* text = nullptr;
+  const TargetLayout* layout = nullptr;
+  AreaIndex index;
+};
+
+namespace {
+
+// Only a key that opens its line counts: the layouts' ReadLine is handed the
+// first word of every line.
+void ReadIndex(AreaFile* file) {
+  TextFile* text = file->text;
+  ShortString word;
+  ReadWordInto(text, word);
+  while (!word.empty()) {
+    if (WordBeganLine(text)) {
+      file->layout->ReadLine(text, word, file->index);
+    } else {
+      ReadWordInto(text, word);
+    }
+  }
+  std::sort(file->index.used_numbers.begin(), file->index.used_numbers.end());
+  file->index.line_end = FirstLineEnd(text);
+}
+
+}  // namespace
+
+AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout) {
+  AreaFile* file = new AreaFile;
+  file->layout = &layout;
+  file->text = OpenTarget(name, "target file");
+  TextFile* text = file->text;
+  if (text == nullptr) return file;
+  // Written through two offsets at once, the console text would overwrite
+  // the blocks.
+  if (IsStdoutFile(text)) {
+    FailWith("target file is the standard output", name, "");
+    return file;
+  }
+  if (!TryLock(text)) {
+    WriteErrorLine("waiting for another run to finish with " + name);
+    WaitForLock(text);
+  }
+  if (IoFailed() || !IsDiskFile(text)) return file;
+  ReadIndex(file);
+  // A mark before the last 128 bytes survives the cut of the first append and
+  // would hide every block appended after it, from the next run's reading too:
+  // each run would add all areas again.
+  if (BytesAfterData(text) > kCutTail) {
+    FailWith("target file has an end-of-file mark before its end", name, "");
+  }
+  return file;
+}
+
+const TextFile* AreaText(const AreaFile* file) { return file->text; }
+
+bool AddArea(AreaFile* file, const AreaEntry& entry) {
+  if (file->text == nullptr || IoFailed()) return false;
+  if (file->layout->Check(file->index, entry.Name) != 0) return false;
+  file->layout->Write(file->text, file->index, entry);
+  EndBlock(file->text);
+  return true;
+}
+
+size_t PendingAreaBytes(const AreaFile* file) {
+  return file->text == nullptr ? 0 : PendingBytes(file->text);
+}
+
+size_t FlushAreas(AreaFile* file) {
+  return file->text == nullptr ? 0 : FlushBlocks(file->text);
+}
+
+void CloseAreaFile(AreaFile* file) {
+  if (file->text != nullptr) {
+    SyncFile(file->text);
+    CloseFile(file->text);
+  }
+  delete file;
+}
