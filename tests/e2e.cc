@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,10 +87,12 @@ std::string Reason(Why why) {
                                        "Is a directory",
                                        "Permission denied",
                                        "No space left on device",
-                                       "File too large"};
-  static const char* const kWindows[] = {"File not found", "Path not found",
-                                         "Access denied",  "Access denied",
-                                         "Disk full",      "General failure"};
+                                       "File too large",
+                                       "Broken pipe"};
+  static const char* const kWindows[] = {
+      "File not found",          "Path not found", "Access denied",
+      "Access denied",           "Disk full",      "General failure",
+      "The pipe is being closed"};
   int i = static_cast<int>(why);
   return TestingWindowsBuild() ? kWindows[i] : kPosix[i];
 }
@@ -294,4 +297,42 @@ std::string Maximus(int number, const std::string& name,
                 "   Desc         " + name, "   Download     " + path,
                 "   Upload       " + path, "End FileArea", ";"},
                eol);
+}
+
+std::string Areas(int count, int first) {
+  std::string source;
+  for (int i = first; i < first + count; ++i) {
+    std::string n = std::to_string(i);
+    source += "AREA tag" + n + " c:\\files\\" + n + "\\\r\nDESC Files number " +
+              n + "\r\nLINKS 2:5020/1\r\n";
+  }
+  return source;
+}
+
+Reference Convert(const std::string& source, const std::string& prefix,
+                  const char* sw) {
+  ScratchDir dir;
+  WriteBytes(dir / "src", source);
+  if (!prefix.empty()) WriteBytes(dir / "tgt", prefix);
+  RunResult r = RunProgram(dir.path(), {"src", "tgt", sw});
+  EXPECT_EQ(r.status, 0) << r.err;
+  Reference ref{ReadBytes(dir / "tgt").value_or(""), {prefix.size()}};
+  for (size_t at = ref.bytes.find("\r\n;\r\n", prefix.size());
+       at != std::string::npos; at = ref.bytes.find("\r\n;\r\n", at + 1)) {
+    ref.ends.push_back(at + 5);
+  }
+  return ref;
+}
+
+int WholeBlocks(const std::string& target, const Reference& ref) {
+  auto at = std::find(ref.ends.begin(), ref.ends.end(), target.size());
+  if (at == ref.ends.end() ||
+      ref.bytes.compare(0, target.size(), target) != 0) {
+    return -1;
+  }
+  return static_cast<int>(at - ref.ends.begin());
+}
+
+int Marks(const std::string& out, char mark) {
+  return static_cast<int>(std::count(out.begin(), out.end(), mark));
 }

@@ -62,7 +62,8 @@ enum class Why {
   kIsDirectory,
   kDenied,
   kNoSpace,
-  kTooLarge
+  kTooLarge,
+  kBrokenPipe
 };
 std::string Reason(Why why);
 
@@ -119,6 +120,27 @@ std::string Tornado(const std::string& name, const std::string& path,
                     const std::string& eol = "\r\n");
 std::string Maximus(int number, const std::string& name,
                     const std::string& path, const std::string& eol = "\r\n");
+
+// ---- Long runs that faults can cut short.
+
+// An areas list of count areas numbered from first: tag<n>, path
+// c:\files\<n>\ and description "Files number <n>".
+std::string Areas(int count, int first = 0);
+
+// A conversion run to its end without faults: the bytes a faulty run may hold a
+// prefix of, and where each block ends.
+struct Reference {
+  std::string bytes;
+  std::vector<size_t> ends;  // the prefix's own end first, then each block's
+};
+Reference Convert(const std::string& source, const std::string& prefix,
+                  const char* sw);
+
+// How many whole blocks the target holds, or -1 when it is not the reference
+// cut at the end of a block.
+int WholeBlocks(const std::string& target, const Reference& ref);
+
+int Marks(const std::string& out, char mark);
 
 // Runs one case in a fresh scratch directory and checks stdout, stderr, exit
 // status and every file byte for byte.

@@ -17,53 +17,6 @@
 
 namespace {
 
-std::string Areas(int count) {
-  std::string source;
-  for (int i = 0; i < count; ++i) {
-    std::string n = std::to_string(i);
-    source += "AREA tag" + n + " c:\\files\\" + n + "\\\r\nDESC Files number " +
-              n + "\r\nLINKS 2:5020/1\r\n";
-  }
-  return source;
-}
-
-// A conversion run to its end without faults: the bytes a faulty run may hold a
-// prefix of, and where each block ends.
-struct Reference {
-  std::string bytes;
-  std::vector<size_t> ends;  // the prefix's own end first, then each block's
-};
-
-Reference Convert(const std::string& source, const std::string& prefix,
-                  const char* sw) {
-  ScratchDir dir;
-  WriteBytes(dir / "src", source);
-  if (!prefix.empty()) WriteBytes(dir / "tgt", prefix);
-  RunResult r = RunProgram(dir.path(), {"src", "tgt", sw});
-  EXPECT_EQ(r.status, 0) << r.err;
-  Reference ref{ReadBytes(dir / "tgt").value_or(""), {prefix.size()}};
-  for (size_t at = ref.bytes.find("\r\n;\r\n", prefix.size());
-       at != std::string::npos; at = ref.bytes.find("\r\n;\r\n", at + 1)) {
-    ref.ends.push_back(at + 5);
-  }
-  return ref;
-}
-
-// How many whole blocks the target holds, or -1 when it is not the reference
-// cut at the end of a block.
-int WholeBlocks(const std::string& target, const Reference& ref) {
-  auto at = std::find(ref.ends.begin(), ref.ends.end(), target.size());
-  if (at == ref.ends.end() ||
-      ref.bytes.compare(0, target.size(), target) != 0) {
-    return -1;
-  }
-  return static_cast<int>(at - ref.ends.begin());
-}
-
-int Marks(const std::string& out, char mark) {
-  return static_cast<int>(std::count(out.begin(), out.end(), mark));
-}
-
 struct DiskCase {
   const char* name;
   const char* sw;
@@ -135,64 +88,6 @@ TEST(RefusingStdout, FailsAndKeepsWholeBlocks) {
       EXPECT_LT(whole, areas);
     }
   }
-}
-
-// Ctrl-C in the middle of a run: every block a mark told of is in the file, and
-// only whole blocks are. The list is a FIFO that holds the run waiting for more
-// until the break; under wine FIFOs do not block like that, so the Windows
-// build gets a regular list long enough to be still at work when the break
-// comes.
-TEST(KeyboardBreak, MidConversionKeepsEveryReportedBlock) {
-  signal(SIGPIPE, SIG_IGN);
-  const bool fifo = !TestingWindowsBuild();
-  // More marks than the console holds before it writes them out.
-  const int kAreas = fifo ? 70000 : 400000;
-  std::string source = Areas(kAreas);
-  Reference ref = Convert(source, "; kept\r\n", "-T");
-  ScratchDir dir;
-  WriteBytes(dir / "tgt", "; kept\r\n");
-  std::atomic<bool> stop{false};
-  std::thread writer;
-  if (fifo) {
-    ASSERT_EQ(mkfifo((dir / "src").c_str(), 0666), 0);
-    writer = std::thread([&] {
-      int fd = open((dir / "src").c_str(), O_WRONLY);
-      if (fd < 0) return;
-      for (size_t at = 0; at < source.size() && !stop;) {
-        ssize_t put = write(fd, source.data() + at,
-                            std::min<size_t>(65536, source.size() - at));
-        if (put <= 0) break;
-        at += static_cast<size_t>(put);
-      }
-      // Keeps the list open, so that the run waits for more until the break.
-      while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      close(fd);
-    });
-  } else {
-    WriteBytes(dir / "src", source);
-  }
-  ScratchDir capture;
-  pid_t pid =
-      Start(dir.path(), {"src", "tgt", "-T"}, RunOptions(), capture.path());
-  // Polled often: the Windows build's list runs on to its end if the break is
-  // late. The limit is for slow runners (valgrind) only.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    auto out = ReadBytes(capture / "stdout");
-    if (out && out->size() > std::string(kTitle).size()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  kill(pid, SIGINT);
-  RunResult r = Wait(pid, capture.path());
-  stop = true;
-  if (writer.joinable()) writer.join();
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "");
-  int marks = Marks(r.out, '\xB1');
-  EXPECT_GT(marks, 0) << "the break came before any mark";
-  int whole = WholeBlocks(ReadBytes(dir / "tgt").value_or(""), ref);
-  EXPECT_GE(whole, marks);
-  EXPECT_LE(whole, kAreas);
 }
 
 // Files the user may not read or write are left as they are. Root may read and

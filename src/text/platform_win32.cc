@@ -40,69 +40,97 @@ PlatformHandle Open(const std::string& name, DWORD access, DWORD disposition,
   return Ours(h);
 }
 
-// A keyboard break waits for a block being written: the handler runs on a
-// thread of its own and takes this lock before it ends the process.
+// A request to stop waits for blocks being written: the handler runs on a
+// thread of its own and takes this lock before it ends the process. It ends
+// it with TerminateProcess: ExitProcess would run the C runtime's exit on this
+// thread, which may wait for a lock the main thread holds.
 SRWLOCK write_lock = SRWLOCK_INIT;
 
-BOOL WINAPI OnBreak(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  AcquireSRWLockExclusive(&write_lock);
-  ExitProcess(255);
+BOOL WINAPI OnStop(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      AcquireSRWLockExclusive(&write_lock);
+      TerminateProcess(GetCurrentProcess(), 255);
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 }  // namespace
 
-bool PlatformFileExists(const std::string& name) {
-  if (name.empty()) return false;
-  DWORD attributes = GetFileAttributesW(WideName(name).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+PlatformHandle PlatformOpenRead(const std::string& name, int* err) {
+  return Open(name, GENERIC_READ, OPEN_EXISTING, err);
 }
 
-bool PlatformIsDiskFile(const std::string& name) {
-  if (!PlatformFileExists(name)) return false;
-  HANDLE h =
-      CreateFileW(WideName(name).c_str(), 0,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool disk = GetFileType(h) == FILE_TYPE_DISK;
-  CloseHandle(h);
-  return disk;
+PlatformHandle PlatformOpenTarget(const std::string& name, int* write_err,
+                                  int* err) {
+  *write_err = 0;
+  // Writes go to the end of the file (see PlatformWriteAll); writing data is
+  // needed too, for the cut at the end-of-file mark.
+  PlatformHandle h = Open(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, err);
+  if (h != kNoHandle) return h;
+  if (*err != ERROR_ACCESS_DENIED && *err != ERROR_WRITE_PROTECT) {
+    return kNoHandle;
+  }
+  // A file this user may only read can still be compared with; it fails at
+  // the first block to append.
+  int refused = *err;
+  h = Open(name, GENERIC_READ, OPEN_EXISTING, err);
+  if (h == kNoHandle) {
+    *err = refused;
+    return kNoHandle;
+  }
+  *write_err = refused;
+  return h;
 }
 
-bool PlatformSameFile(const std::string& a, const std::string& b) {
+HandleKind PlatformKind(PlatformHandle h) {
+  switch (GetFileType(Win(h))) {
+    case FILE_TYPE_DISK:
+      return HandleKind::kDisk;
+    case FILE_TYPE_PIPE:
+      return HandleKind::kPipe;
+    default:
+      return HandleKind::kDevice;
+  }
+}
+
+bool PlatformSameFile(PlatformHandle a, PlatformHandle b) {
   BY_HANDLE_FILE_INFORMATION info[2];
-  const std::string* names[2] = {&a, &b};
-  for (int i = 0; i < 2; ++i) {
-    HANDLE h = CreateFileW(
-        WideName(*names[i]).c_str(), 0,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = GetFileInformationByHandle(h, &info[i]);
-    CloseHandle(h);
-    if (!ok) return false;
+  if (!GetFileInformationByHandle(Win(a), &info[0]) ||
+      !GetFileInformationByHandle(Win(b), &info[1])) {
+    return false;
   }
   return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
          info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
          info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
-PlatformHandle PlatformOpenRead(const std::string& name, int* err) {
-  return Open(name, GENERIC_READ, OPEN_EXISTING, err);
-}
-
-PlatformHandle PlatformOpenCreate(const std::string& name, int* err) {
-  return Open(name, GENERIC_WRITE, CREATE_ALWAYS, err);
-}
-
-PlatformHandle PlatformOpenUpdate(const std::string& name, int* err) {
-  return Open(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, err);
-}
-
-bool PlatformIsRegular(PlatformHandle h) {
-  return GetFileType(Win(h)) == FILE_TYPE_DISK;
+bool PlatformLock(PlatformHandle h, bool wait, int* err) {
+  if (GetFileType(Win(h)) != FILE_TYPE_DISK) return true;
+  // Windows locks are mandatory for the bytes they cover, so the lock covers
+  // one byte far beyond any data: it keeps out other runs, not readers.
+  OVERLAPPED at = {};
+  at.Offset = 0xFFFFFFFE;
+  at.OffsetHigh = 0x7FFFFFFF;
+  DWORD flags =
+      LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  if (LockFileEx(Win(h), flags, 0, 1, 0, &at)) return true;
+  DWORD code = GetLastError();
+  if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
+    *err = 0;
+    return false;
+  }
+  if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) {
+    return true;
+  }
+  *err = static_cast<int>(code);
+  return false;
 }
 
 bool PlatformIsTerminal(PlatformHandle h) {
@@ -151,15 +179,6 @@ bool PlatformLength(PlatformHandle h, int64_t* length, int* err) {
   return true;
 }
 
-bool PlatformSeekEnd(PlatformHandle h, int* err) {
-  LARGE_INTEGER zero = {};
-  if (!SetFilePointerEx(Win(h), zero, nullptr, FILE_END)) {
-    *err = static_cast<int>(GetLastError());
-    return false;
-  }
-  return true;
-}
-
 bool PlatformTruncate(PlatformHandle h, int64_t length, int* err) {
   LARGE_INTEGER at;
   at.QuadPart = length;
@@ -173,10 +192,16 @@ bool PlatformTruncate(PlatformHandle h, int64_t length, int* err) {
 
 bool PlatformWriteAll(PlatformHandle h, const void* buf, size_t n, int* err) {
   const char* p = static_cast<const char*>(buf);
+  bool disk = GetFileType(Win(h)) == FILE_TYPE_DISK;
   while (n > 0) {
     DWORD put = 0;
     DWORD chunk = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
-    if (!WriteFile(Win(h), p, chunk, &put, nullptr)) {
+    // An offset of all ones writes at the end of the file, as appending
+    // access does.
+    OVERLAPPED at_end = {};
+    at_end.Offset = 0xFFFFFFFF;
+    at_end.OffsetHigh = 0xFFFFFFFF;
+    if (!WriteFile(Win(h), p, chunk, &put, disk ? &at_end : nullptr)) {
       *err = static_cast<int>(GetLastError());
       return false;
     }
@@ -186,6 +211,14 @@ bool PlatformWriteAll(PlatformHandle h, const void* buf, size_t n, int* err) {
     }
     p += put;
     n -= put;
+  }
+  return true;
+}
+
+bool PlatformSync(PlatformHandle h, int* err) {
+  if (!FlushFileBuffers(Win(h))) {
+    *err = static_cast<int>(GetLastError());
+    return false;
   }
   return true;
 }
@@ -219,11 +252,23 @@ std::string PlatformReason(int err) {
   return reason;
 }
 
-void PlatformInstallBreak() { SetConsoleCtrlHandler(OnBreak, TRUE); }
+void PlatformWriteError(std::string_view line) {
+  std::string text(line);
+  text += "\r\n";
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD put = 0;
+  if (err != INVALID_HANDLE_VALUE && err != nullptr) {
+    WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+  }
+}
 
-void PlatformHoldBreak() { AcquireSRWLockExclusive(&write_lock); }
+// A break the process was started to ignore stays ignored: the console does
+// not call the handlers of such a process for Ctrl-C.
+void PlatformInstallStop() { SetConsoleCtrlHandler(OnStop, TRUE); }
 
-void PlatformReleaseBreak() { ReleaseSRWLockExclusive(&write_lock); }
+void PlatformHoldStop() { AcquireSRWLockExclusive(&write_lock); }
+
+void PlatformReleaseStop() { ReleaseSRWLockExclusive(&write_lock); }
 
 // The console's OEM code page draws the marks' bytes as shade blocks itself.
 bool PlatformConsoleIsUtf8() { return false; }

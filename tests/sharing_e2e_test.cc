@@ -1,0 +1,375 @@
+// The file-area file in a sysop's real setting: a cron job beside a manual
+// run, a kill in the middle, a pipe into head, the target named as stdout or
+// as a FIFO. Every area lands exactly once, only whole blocks do, and every
+// block a mark told of is in the file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "e2e.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until the file holds more than `more_than` bytes; false when it never
+// does within a minute (slow runners, valgrind, wine).
+bool WaitForBytes(const std::string& path, size_t more_than) {
+  auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < deadline) {
+    auto bytes = ReadBytes(path);
+    if (bytes && bytes->size() > more_than) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// Writes the list into a FIFO and then keeps it open until told to stop, so
+// that the run waits for more.
+class HeldList {
+ public:
+  HeldList(const std::string& path, const std::string& bytes) {
+    if (mkfifo(path.c_str(), 0666) != 0) return;
+    writer_ = std::thread([this, path, bytes] {
+      // Not inherited by the runs started meanwhile: a run holding a writer
+      // would keep the list from ever ending.
+      int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      for (size_t at = 0; at < bytes.size() && !stop_;) {
+        ssize_t put = write(fd, bytes.data() + at,
+                            std::min<size_t>(65536, bytes.size() - at));
+        if (put <= 0) break;
+        at += static_cast<size_t>(put);
+      }
+      while (!stop_ && !end_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      close(fd);
+    });
+  }
+  // Lets the list end, so that the run can finish.
+  void End() { end_ = true; }
+  ~HeldList() {
+    stop_ = true;
+    if (writer_.joinable()) writer_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> end_{false};
+  std::thread writer_;
+};
+
+struct StopCase {
+  const char* name;
+  int sig;
+  int status;  // what the caller sees
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+const StopCase kStops[] = {
+    {"KeyboardBreak", SIGINT, 255},
+    {"Terminate", SIGTERM, 128 + SIGTERM},
+    {"HangUp", SIGHUP, 128 + SIGHUP},
+};
+
+class Stop : public testing::TestWithParam<StopCase> {};
+
+// A request to stop in the middle of a run: only whole blocks are in the file,
+// every one a mark told of among them, and the run ends as that request says.
+// The list is a FIFO that holds the run waiting for more until the request;
+// under wine FIFOs do not block like that, so the Windows build gets a regular
+// list long enough to be still at work when the request comes.
+TEST_P(Stop, MidConversionKeepsEveryReportedBlock) {
+  const StopCase& c = GetParam();
+  const bool fifo = !TestingWindowsBuild();
+  if (!fifo && c.sig != SIGINT) {
+    GTEST_SKIP() << "wine ends at a Unix signal other than SIGINT without "
+                    "telling the program";
+  }
+  signal(SIGPIPE, SIG_IGN);
+  // More marks than the console holds before it writes them out.
+  const int kAreas = fifo ? 70000 : 400000;
+  std::string source = Areas(kAreas);
+  Reference ref = Convert(source, "; kept\r\n", "-T");
+  ScratchDir dir;
+  WriteBytes(dir / "tgt", "; kept\r\n");
+  std::unique_ptr<HeldList> list;
+  if (fifo) {
+    list = std::make_unique<HeldList>(dir / "src", source);
+  } else {
+    WriteBytes(dir / "src", source);
+  }
+  ScratchDir capture;
+  pid_t pid =
+      Start(dir.path(), {"src", "tgt", "-T"}, RunOptions(), capture.path());
+  ASSERT_TRUE(WaitForBytes(capture / "stdout", std::string(kTitle).size()));
+  kill(pid, c.sig);
+  RunResult r = Wait(pid, capture.path());
+  list.reset();
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, "");
+  int marks = Marks(r.out, '\xB1');
+  EXPECT_GT(marks, 0) << "the request came before any mark";
+  int whole = WholeBlocks(ReadBytes(dir / "tgt").value_or(""), ref);
+  EXPECT_NE(whole, -1) << "the file does not end on a whole block";
+  EXPECT_GE(whole, marks);
+  if (fifo) EXPECT_LT(whole, kAreas) << "the run was not held";
+}
+
+// A request that comes while a batch of blocks is being written waits for the
+// batch: the target is a FIFO that nobody reads until the run is blocked in
+// its write, with the pipe full. Unheld, the request would leave part of a
+// block in the pipe.
+TEST_P(Stop, DuringAWriteLetsTheBatchEnd) {
+  const StopCase& c = GetParam();
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "wine's FIFOs do not hold a writer";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "src", Areas(3000));
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0666), 0);
+  // Opened before the run, and made much smaller than a batch of blocks, so
+  // the run's first write surely blocks in the middle.
+  const size_t kPipe = 4096;
+  int fd = open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kPipe)),
+            static_cast<int>(kPipe));
+  ASSERT_EQ(fcntl(fd, F_SETFL, 0), 0);
+  ScratchDir capture;
+  pid_t pid =
+      Start(dir.path(), {"src", "pipe", "-T"}, RunOptions(), capture.path());
+  auto deadline = Clock::now() + std::chrono::seconds(60);
+  for (int queued = 0;
+       queued < static_cast<int>(kPipe) && Clock::now() < deadline;) {
+    ASSERT_EQ(ioctl(fd, FIONREAD, &queued), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  kill(pid, c.sig);
+  std::string piped;
+  char buf[65536];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
+    piped.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  RunResult r = Wait(pid, capture.path());
+  EXPECT_EQ(r.status, c.status);
+  const std::string end = "Group          ALL\r\n;\r\n";
+  ASSERT_GT(piped.size(), kPipe);
+  EXPECT_EQ(piped.compare(piped.size() - end.size(), end.size(), end), 0)
+      << "the pipe got part of a block";
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, Stop, testing::ValuesIn(kStops),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                           return info.param.name;
+                         });
+
+// `ovx2bbs ... | head -c 10`: the pipe closes under the run, which fails as
+// any refused console write does.
+TEST(ClosedPipe, OnStdoutFailsAndKeepsWholeBlocks) {
+  std::string source = Areas(140000);
+  Reference ref = Convert(source, "", "-M");
+  ScratchDir dir;
+  WriteBytes(dir / "src", source);
+  ASSERT_EQ(mkfifo((dir / "out").c_str(), 0666), 0);
+  RunOptions options;
+  options.stdout_path = dir / "out";
+  ScratchDir capture;
+  pid_t pid = Start(dir.path(), {"src", "tgt", "-M"}, options, capture.path());
+  int fd = open((dir / "out").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  char head[10];
+  size_t got = 0;
+  while (got < sizeof head) {
+    ssize_t n = read(fd, head + got, sizeof head - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  RunResult r = Wait(pid, capture.path());
+  EXPECT_EQ(std::string(head, got), std::string(kTitle).substr(0, 10));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ovx2bbs: cannot write console: standard output: " +
+                       Reason(Why::kBrokenPipe) + "\n");
+  int whole = WholeBlocks(ReadBytes(dir / "tgt").value_or(""), ref);
+  EXPECT_GE(whole, 1) << "the file does not end on a whole block";
+}
+
+// The console and the blocks would be written into one file at two offsets.
+TEST(TargetIsStdout, RefusedUntouched) {
+  ScratchDir dir;
+  WriteBytes(dir / "src", Areas(3));
+  struct {
+    const char* name;
+    std::string target;
+  } rows[] = {{"SameName", "t.bbs"}, {"DevStdout", "/dev/stdout"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (TestingWindowsBuild() && row.target[0] == '/') continue;
+    RunOptions options;
+    options.stdout_path = dir / "t.bbs";
+    RunResult r = RunProgram(dir.path(), {"src", row.target, "-T"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ovx2bbs: target file is the standard output: " +
+                         row.target + "\n");
+    EXPECT_EQ(Visible(ReadBytes(dir / "t.bbs").value_or("")), Visible(kTitle));
+  }
+}
+
+// A FIFO is written to, never read: the run waits for its reader, and every
+// block gets through, well beyond what a pipe holds at once.
+TEST(FifoTarget, EveryBlockReachesTheReader) {
+  const int kAreas = 3000;
+  std::string source = Areas(kAreas) + Areas(1);  // the first area again
+  std::string expected;
+  for (int i = 0; i < kAreas; ++i) {
+    std::string n = std::to_string(i);
+    expected += Maximus(i + 1, "Files number " + n, "C:\\FILES\\" + n + "\\");
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "src", source);
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0666), 0);
+  std::string piped;
+  std::thread reader([&] {
+    int fd = open((dir / "pipe").c_str(), O_RDONLY | O_CLOEXEC);
+    char buf[65536];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) {
+      piped.append(buf, static_cast<size_t>(n));
+    }
+    if (fd >= 0) close(fd);
+  });
+  RunResult r = RunProgram(dir.path(), {"src", "pipe", "-M"});
+  reader.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Visible(r.out), Visible(Console(std::string(kAreas, '+') + ".")));
+  EXPECT_EQ(piped.size(), expected.size());
+  EXPECT_TRUE(piped == expected) << "the blocks differ";
+}
+
+// Each area of both lists in the file exactly once, in whole blocks.
+void ExpectEachAreaOnce(const std::string& target, int areas, const char* sw) {
+  std::string key = sw[1] == 'T' ? "Area          \"Files number "
+                                 : "   Desc         Files number ";
+  std::multiset<std::string> names;
+  for (size_t at = target.find(key); at != std::string::npos;
+       at = target.find(key, at + 1)) {
+    size_t end = target.find_first_of("\"\r", at + key.size());
+    names.insert(target.substr(at + key.size(), end - at - key.size()));
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(areas));
+  for (int i = 0; i < areas; ++i) {
+    EXPECT_EQ(names.count(std::to_string(i)), 1u) << "area " << i;
+  }
+  std::string end =
+      sw[1] == 'T' ? "Group          ALL\r\n;\r\n" : "End FileArea\r\n;\r\n";
+  EXPECT_EQ(target.compare(target.size() - end.size(), end.size(), end), 0);
+}
+
+struct TwoRunsCase {
+  const char* name;
+  const char* sw;
+  int first_from, second_from;  // where each list's areas start
+};
+
+void PrintTo(const TwoRunsCase& c, std::ostream* os) { *os << c.name; }
+
+const TwoRunsCase kTwoRuns[] = {
+    {"TornadoDistinct", "-T", 0, 20000},
+    {"TornadoOverlapping", "-T", 0, 10000},
+    {"MaximusDistinct", "-M", 0, 20000},
+    {"MaximusOverlapping", "-M", 0, 10000},
+};
+
+class TwoRuns : public testing::TestWithParam<TwoRunsCase> {};
+
+// Two runs at once on one file: the second waits for the first, says so, and
+// then reads what the first left. The first run's list is held open, so the
+// second surely comes while the first holds the file; wine's FIFOs do not
+// hold a run, so there both start at once with regular lists.
+TEST_P(TwoRuns, AddEachAreaOnce) {
+  const TwoRunsCase& c = GetParam();
+  const int kAreas = 20000;
+  const bool fifo = !TestingWindowsBuild();
+  ScratchDir dir;
+  std::string first = Areas(kAreas, c.first_from);
+  std::unique_ptr<HeldList> list;
+  if (fifo) {
+    list = std::make_unique<HeldList>(dir / "a.ini", first);
+  } else {
+    WriteBytes(dir / "a.ini", first);
+  }
+  WriteBytes(dir / "b.ini", Areas(kAreas, c.second_from));
+  ScratchDir capture_a, capture_b;
+  pid_t a = Start(dir.path(), {"a.ini", "t.bbs", c.sw}, RunOptions(),
+                  capture_a.path());
+  // The first run holds the file once its first batch of blocks is in it.
+  if (fifo) ASSERT_TRUE(WaitForBytes(dir / "t.bbs", 0));
+  pid_t b = Start(dir.path(), {"b.ini", "t.bbs", c.sw}, RunOptions(),
+                  capture_b.path());
+  const std::string waiting =
+      "ovx2bbs: waiting for another run to finish with t.bbs\n";
+  if (fifo) {
+    ASSERT_TRUE(WaitForBytes(capture_b / "stderr", 0));
+    list->End();
+  }
+  RunResult ra = Wait(a, capture_a.path());
+  RunResult rb = Wait(b, capture_b.path());
+  list.reset();
+  EXPECT_EQ(ra.status, 0) << ra.err;
+  EXPECT_EQ(rb.status, 0) << rb.err;
+  if (fifo) {
+    EXPECT_EQ(ra.err, "");
+    EXPECT_EQ(rb.err, waiting);
+  } else {
+    EXPECT_TRUE(ra.err + rb.err == "" || ra.err + rb.err == waiting)
+        << ra.err << rb.err;
+  }
+  int all = std::max(c.first_from, c.second_from) + kAreas;
+  ExpectEachAreaOnce(ReadBytes(dir / "t.bbs").value_or(""), all, c.sw);
+  int added_a = Marks(ra.out, '\xB1');
+  int added_b = Marks(rb.out, '\xB1');
+  EXPECT_EQ(added_a + added_b, all);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TwoRuns, testing::ValuesIn(kTwoRuns),
+                         [](const testing::TestParamInfo<TwoRunsCase>& info) {
+                           return info.param.name;
+                         });
+
+// Whoever holds the file's lock, the run waits for it, and a break still ends
+// a waiting run.
+TEST(Lock, WaitingRunEndsOnBreak) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "the test holds the lock with flock, which wine's file "
+                    "locks do not see";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "src", Areas(2));
+  WriteBytes(dir / "t.bbs", "; kept\r\n");
+  int fd = open((dir / "t.bbs").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  ScratchDir capture;
+  pid_t pid =
+      Start(dir.path(), {"src", "t.bbs", "-T"}, RunOptions(), capture.path());
+  ASSERT_TRUE(WaitForBytes(capture / "stderr", 0));
+  kill(pid, SIGINT);
+  RunResult r = Wait(pid, capture.path());
+  close(fd);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "ovx2bbs: waiting for another run to finish with t.bbs\n");
+  EXPECT_EQ(ReadBytes(dir / "t.bbs"), "; kept\r\n");
+}
+
+}  // namespace
