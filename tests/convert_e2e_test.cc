@@ -72,12 +72,63 @@ const E2eCase kTornadoCases[] = {
     Case("CyrillicPathFolded", "-T",
          "AREA rus c:\\\xAF\xE0\xAE\xA3\\ DESC \xE0\xE3\xE1", "", "+",
          Tornado("\xE0\xE3\xE1", "C:\\\x8F\x90\x8E\x83\\")),
-    Case("CutDescriptionLosesTrailingBlank", "-T",
-         "AREA t p DESC " + kCutAfterBlank, "", "+",
-         Tornado(kLongWord + " abcd", "P")),
-    Case("LongDescriptionCutAt255", "-T",
-         "AREA t p DESC " + kLongWord + " abcdefghij", "", "+",
-         Tornado(kLongWord + " abcd", "P")),
+    // Tornado keeps 72 bytes of a name: a longer one is cut before it is
+    // compared or written, a blank left at the cut dropped.
+    Case("NameOf72BytesKept", "-T", "AREA t p DESC " + std::string(72, 'n'), "",
+         "+", Tornado(std::string(72, 'n'), "P")),
+    Case("NameOf73BytesCut", "-T", "AREA t p DESC " + std::string(73, 'n'), "",
+         "+", Tornado(std::string(72, 'n'), "P")),
+    Case("NameOf255BytesCut", "-T", "AREA t p DESC " + kCutAfterBlank, "", "+",
+         Tornado(std::string(72, 'x'), "P")),
+    Case("NameCutRightAfterBlank", "-T",
+         "AREA t p DESC " + std::string(71, 'n') + " more", "", "+",
+         Tornado(std::string(71, 'n'), "P")),
+    Case("LongNamePresentInItsCutForm", "-T",
+         "AREA t p DESC " + std::string(80, 'n'),
+         "Name \"" + std::string(72, 'n') + "\"\r\n", ".", ""),
+    // "Name" is Tornado's key; "Area" lines of files that earlier runs wrote
+    // count as well.
+    Case("NameAndAreaLinesBothCount", "-T",
+         "AREA a p DESC By hand\r\nAREA b q DESC Written before\r\n",
+         "[FileArea]\r\nname   \"By hand\"\r\n[FileArea]\r\nArea          "
+         "\"Written before\"\r\n",
+         "..", ""),
+    Case("UnixPathKeepsItsCase", "-T", "AREA t /var/bbs/Files/New/", "", "+",
+         Tornado("T", "/var/bbs/Files/New/")),
+    Case("DosPathFolded", "-T", "AREA t c:\\Files\\New\\", "", "+",
+         Tornado("T", "C:\\FILES\\NEW\\")),
+    // The file list always lies inside the directory.
+    Case("PathWithoutSeparatorGetsOne", "-T",
+         "AREA t c:\\files\\x AREA u /srv/x", "", "++",
+         Lines({"[FileArea]", "Name           \"T\"",
+                "DLPath         C:\\FILES\\X",
+                "FileList       C:\\FILES\\X\\FILES.BBS",
+                "ULPath         C:\\FILES\\X", "Scan_NewFiles  Yes",
+                "DL_Security    0", "UL_Security    0", "List_Security  0",
+                "Show_Security  0", "Group          ALL", ";"},
+               "\r\n") +
+             Tornado("U", "/srv/x")),
+    Case("ByteOrderMarksPassedOver", "-T",
+         "\xEF\xBB\xBF"
+         "AREA t p DESC x",
+         "\xEF\xBB\xBF"
+         "Name \"x\"\r\n",
+         ".", ""),
+    // UTF-8 lists fold only the ASCII and the Cyrillic letters; cuts fall on
+    // character boundaries.
+    Case("Utf8ListFoldsCyrillic", "-T",
+         "AREA \xD1\x81\xD0\xBE\xD1\x84\xD1\x82 "
+         "c:\\\xD1\x81\xD0\xBE\xD1\x84\xD1\x82\\\xD1\x91\\",
+         "", "+",
+         Tornado("\xD0\xA1\xD0\x9E\xD0\xA4\xD0\xA2",
+                 "C:\\\xD0\xA1\xD0\x9E\xD0\xA4\xD0\xA2\\\xD0\x81\\")),
+    Case("Utf8NameCutOnCharacter", "-T",
+         "AREA t p DESC " + std::string(71, 'u') + "\xD0\xAF\xD0\xAF", "", "+",
+         Tornado(std::string(71, 'u'), "P")),
+    // A short word that happens to look like UTF-8 in a list that is not.
+    Case("Cp866ListWithUtf8LookingWord", "-T",
+         "AREA \xD0\xB0\xA0 p\r\nAREA \xE0\xAF q\r\n", "", "++",
+         Tornado("\xD0\xB0\x80", "P") + Tornado("\x90\x8F", "Q")),
     Case("LongPathWrittenWhole", "-T", "AREA t " + kLongPath, "", "+",
          Tornado("T", kLongPath)),
     Case("PresentWithOtherSpacing", "-T", "AREA t p DESC New files\r\n",
@@ -134,11 +185,41 @@ const std::string kThreeAreas =
 
 const E2eCase kMaximusCases[] = {
     Case("EmptyTargetStartsAtOne", "-M", "AREA t c:\\p\\ DESC New files\r\n",
-         "", "+", Maximus(1, "New files", "C:\\P\\")),
+         "", "+", Maximus(1, "New files", "C:\\P\\", NewFileEol())),
+    // Maximus reads 103 bytes of a value: a longer name is cut there, a blank
+    // left at the cut dropped.
+    Case("DescriptionOf103BytesKept", "-M",
+         "AREA t p DESC " + std::string(103, 'd'), "", "+",
+         Maximus(1, std::string(103, 'd'), "P", NewFileEol())),
+    Case("DescriptionOf104BytesCut", "-M",
+         "AREA t p DESC " + std::string(104, 'd'), "", "+",
+         Maximus(1, std::string(103, 'd'), "P", NewFileEol())),
+    Case("DescriptionOf255BytesCutAtBlank", "-M",
+         "AREA t p DESC " + std::string(102, 'd') + " " + kLongWord, "", "+",
+         Maximus(1, std::string(102, 'd'), "P", NewFileEol())),
+    Case("LongDescLinePresentForLongDescription", "-M",
+         "AREA t p DESC " + std::string(150, 'd'),
+         "FileArea 1\r\nDesc " + std::string(150, 'd') + "\r\nEnd\r\n", ".",
+         ""),
+    Case("DescriptionLinesCount", "-M", "AREA a p DESC Old AREA b q DESC New",
+         "FileArea 1\r\n   Description Old\r\nEnd FileArea\r\n", ".+",
+         Maximus(2, "New", "Q")),
+    Case("CrLfFileKeepsCrLf", "-M", "AREA a p", "; mine\r\n", "+",
+         Maximus(1, "A", "P")),
+    Case("UnixPathKeepsItsCaseInMaximus", "-M", "AREA t /var/bbs/New/", "", "+",
+         Maximus(1, "T", "/var/bbs/New/", NewFileEol())),
+    Case("MixedCaseDosPathFolded", "-M", "AREA t d:\\Soft\\Win\\", "", "+",
+         Maximus(1, "T", "D:\\SOFT\\WIN\\", NewFileEol())),
+    Case("Utf8DescriptionCutOnCharacter", "-M",
+         "\xEF\xBB\xBF"
+         "AREA t p DESC " +
+             std::string(102, 'u') + "\xD0\xAF",
+         "", "+", Maximus(1, std::string(102, 'u'), "P", NewFileEol())),
     Case("NumberFollowsDescCount", "-M", "AREA t p DESC Four\r\n", kThreeAreas,
          "+", Maximus(4, "Four", "P")),
     Case("TwoNewAreasCountOn", "-M", "AREA a p AREA b q\r\n", "", "++",
-         Maximus(1, "A", "P") + Maximus(2, "B", "Q")),
+         Maximus(1, "A", "P", NewFileEol()) +
+             Maximus(2, "B", "Q", NewFileEol())),
     Case("NumberInUseIsSkipped", "-M", "AREA t p\r\n",
          "FileArea 1\r\nDesc a\r\nFileArea 4\r\nDesc b\r\nFileArea 2\r\nDesc "
          "c\r\n"
@@ -165,7 +246,7 @@ const E2eCase kMaximusCases[] = {
          "FileArea 1\n   Desc a\nEnd FileArea\n", "+",
          Maximus(2, "T", "P", "\n")),
     Case("TwiceInOneRunAddedOnce", "-M", "AREA a p DESC X AREA b q DESC X\r\n",
-         "", "+.", Maximus(1, "X", "P")),
+         "", "+.", Maximus(1, "X", "P", NewFileEol())),
 };
 
 INSTANTIATE_TEST_SUITE_P(Maximus, Conversion, testing::ValuesIn(kMaximusCases),

@@ -90,9 +90,8 @@ std::string Reason(Why why) {
                                        "File too large",
                                        "Broken pipe"};
   static const char* const kWindows[] = {
-      "File not found",          "Path not found", "Access denied",
-      "Access denied",           "Disk full",      "General failure",
-      "The pipe is being closed"};
+      "File not found", "Path not found",  "Access denied",     "Access denied",
+      "Disk full",      "General failure", "Pipe not connected"};
   int i = static_cast<int>(why);
   return TestingWindowsBuild() ? kWindows[i] : kPosix[i];
 }
@@ -281,14 +280,30 @@ std::string Lines(std::initializer_list<std::string> lines,
   return text;
 }
 
+std::string NewFileEol() { return TestingWindowsBuild() ? "\r\n" : "\n"; }
+
+namespace {
+
+// What goes between a path and "FILES.BBS": nothing after a separator, else
+// the path's own kind of separator.
+std::string ListSeparator(const std::string& path) {
+  if (path.empty() || path.back() == '\\' || path.back() == '/') return "";
+  bool unix_path = path.find('/') != std::string::npos &&
+                   path.find('\\') == std::string::npos;
+  return unix_path ? "/" : "\\";
+}
+
+}  // namespace
+
 std::string Tornado(const std::string& name, const std::string& path,
                     const std::string& eol) {
-  return Lines(
-      {"[FileArea]", "Area          \"" + name + "\"", "DLPath         " + path,
-       "FileList       " + path + "FILES.BBS", "ULPath         " + path,
-       "Scan_NewFiles  Yes", "DL_Security    0", "UL_Security    0",
-       "List_Security  0", "Show_Security  0", "Group          ALL", ";"},
-      eol);
+  return Lines({"[FileArea]", "Name           \"" + name + "\"",
+                "DLPath         " + path,
+                "FileList       " + path + ListSeparator(path) + "FILES.BBS",
+                "ULPath         " + path, "Scan_NewFiles  Yes",
+                "DL_Security    0", "UL_Security    0", "List_Security  0",
+                "Show_Security  0", "Group          ALL", ";"},
+               eol);
 }
 
 std::string Maximus(int number, const std::string& name,
@@ -317,9 +332,15 @@ Reference Convert(const std::string& source, const std::string& prefix,
   RunResult r = RunProgram(dir.path(), {"src", "tgt", sw});
   EXPECT_EQ(r.status, 0) << r.err;
   Reference ref{ReadBytes(dir / "tgt").value_or(""), {prefix.size()}};
-  for (size_t at = ref.bytes.find("\r\n;\r\n", prefix.size());
-       at != std::string::npos; at = ref.bytes.find("\r\n;\r\n", at + 1)) {
-    ref.ends.push_back(at + 5);
+  size_t first_end = ref.bytes.find('\n', prefix.size());
+  std::string eol = first_end != std::string::npos && first_end > 0 &&
+                            ref.bytes[first_end - 1] == '\r'
+                        ? "\r\n"
+                        : "\n";
+  std::string end = eol + ";" + eol;
+  for (size_t at = ref.bytes.find(end, prefix.size()); at != std::string::npos;
+       at = ref.bytes.find(end, at + 1)) {
+    ref.ends.push_back(at + end.size());
   }
   return ref;
 }

@@ -115,6 +115,10 @@ std::string Console(const std::string& marks);
 std::string Lines(std::initializer_list<std::string> lines,
                   const std::string& eol);
 
+// The line end a new Maximus file gets from the program under test: the
+// host's.
+std::string NewFileEol();
+
 // The blocks the program appends for one area.
 std::string Tornado(const std::string& name, const std::string& path,
                     const std::string& eol = "\r\n");

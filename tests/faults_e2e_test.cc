@@ -213,8 +213,8 @@ TEST(OddNames, TargetThatIsAPipe) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Visible(r.out), Visible(Console("+.+")));
   std::string piped(buf, got > 0 ? static_cast<size_t>(got) : 0);
-  EXPECT_EQ(Visible(piped),
-            Visible(Maximus(1, "A", "P") + Maximus(2, "B", "Q")));
+  EXPECT_EQ(Visible(piped), Visible(Maximus(1, "A", "P", NewFileEol()) +
+                                    Maximus(2, "B", "Q", NewFileEol())));
 }
 
 // Names are used whole, whatever bytes they hold; a missing one is named whole

@@ -20,6 +20,11 @@ const RerunCase kAwkwardSources[] = {
      "AREA a p DESC The dlpath and FileList guide\r\n"},
     {"MaximusStopWordsInName", "AREA a p DESC Download and UPLOAD tools\r\n"},
     {"DescInName", "AREA a p DESC About desc and Desc lines\r\n"},
+    // Names longer than either BBS keeps, cut right before a blank.
+    {"LongNamesCutBeforeBlanks",
+     "AREA a p DESC " + std::string(71, 'x') + " " + std::string(30, 'y') +
+         " " + std::string(200, 'z') + "\r\nAREA b q DESC " +
+         std::string(254, 'w') + " next\r\n"},
     {"KeywordAsPath",
      "AREA a area DESC Odd path\r\nAREA b desc\r\nAREA c fileArea\r\n"},
     {"KeywordAsTag", "AREA links p LINKS 1\r\nAREA Desc q\r\n"},
@@ -118,7 +123,15 @@ TEST_P(RealFiles, ConvertsExampleExactly) {
                                     "\r\nTotal 12 new area(s)\r\n"));
   std::string after = ReadBytes(dir / "filearea.ctl").value_or("");
   EXPECT_EQ(after.substr(0, before.size()), before);
-  EXPECT_EQ(Visible(after), Visible(Fixture(c.expected)));
+  std::string expected = Fixture(c.expected);
+  // A new Maximus file gets the host's line ends.
+  if (TestingWindowsBuild() && c.before == nullptr && c.sw[1] == 'M') {
+    for (size_t at = 0; (at = expected.find('\n', at)) != std::string::npos;
+         at += 2) {
+      expected.insert(at, "\r");
+    }
+  }
+  EXPECT_EQ(Visible(after), Visible(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealFiles, testing::ValuesIn(kRealCases),

@@ -217,7 +217,8 @@ TEST(TargetIsStdout, RefusedUntouched) {
   } rows[] = {{"SameName", "t.bbs"}, {"DevStdout", "/dev/stdout"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    if (TestingWindowsBuild() && row.target[0] == '/') continue;
+    // Under wine the standard handles do not tell which file they are.
+    if (TestingWindowsBuild()) continue;
     RunOptions options;
     options.stdout_path = dir / "t.bbs";
     RunResult r = RunProgram(dir.path(), {"src", row.target, "-T"}, options);
@@ -236,7 +237,8 @@ TEST(FifoTarget, EveryBlockReachesTheReader) {
   std::string expected;
   for (int i = 0; i < kAreas; ++i) {
     std::string n = std::to_string(i);
-    expected += Maximus(i + 1, "Files number " + n, "C:\\FILES\\" + n + "\\");
+    expected += Maximus(i + 1, "Files number " + n, "C:\\FILES\\" + n + "\\",
+                        NewFileEol());
   }
   ScratchDir dir;
   WriteBytes(dir / "src", source);
@@ -260,20 +262,21 @@ TEST(FifoTarget, EveryBlockReachesTheReader) {
 
 // Each area of both lists in the file exactly once, in whole blocks.
 void ExpectEachAreaOnce(const std::string& target, int areas, const char* sw) {
-  std::string key = sw[1] == 'T' ? "Area          \"Files number "
+  std::string key = sw[1] == 'T' ? "Name           \"Files number "
                                  : "   Desc         Files number ";
   std::multiset<std::string> names;
   for (size_t at = target.find(key); at != std::string::npos;
        at = target.find(key, at + 1)) {
-    size_t end = target.find_first_of("\"\r", at + key.size());
+    size_t end = target.find_first_of("\"\r\n", at + key.size());
     names.insert(target.substr(at + key.size(), end - at - key.size()));
   }
   EXPECT_EQ(names.size(), static_cast<size_t>(areas));
   for (int i = 0; i < areas; ++i) {
     EXPECT_EQ(names.count(std::to_string(i)), 1u) << "area " << i;
   }
-  std::string end =
-      sw[1] == 'T' ? "Group          ALL\r\n;\r\n" : "End FileArea\r\n;\r\n";
+  std::string end = sw[1] == 'T'
+                        ? "Group          ALL\r\n;\r\n"
+                        : "End FileArea" + NewFileEol() + ";" + NewFileEol();
   EXPECT_EQ(target.compare(target.size() - end.size(), end.size(), end), 0);
 }
 

@@ -19,21 +19,21 @@ bool EndsDescription(const ShortString& word) {
 // The description after "DESC", up to "AREA", "LINKS" or the end of the input;
 // the word that ended it is left in CurrentWord. Empty when no word follows
 // "DESC".
-ShortString ReadDescription(TextFile* source, ShortString& CurrentWord) {
+ShortString ReadDescription(TextFile* source, Charset charset,
+                            ShortString& CurrentWord) {
   ShortString Gathered;
   int64_t WordCount = 0;
+  bool cut = false;
   for (ReadWordInto(source, CurrentWord); !CurrentWord.empty();
        ReadWordInto(source, CurrentWord)) {
     if (EndsDescription(CurrentWord)) break;
     ++WordCount;
-    if (WordCount > 1) AppendShort(Gathered, " ");
-    AppendShort(Gathered, CurrentWord);
+    if (WordCount > 1) cut = AppendShort(Gathered, " ", charset) || cut;
+    cut = AppendShort(Gathered, CurrentWord, charset) || cut;
   }
   // A name cut right after a blank would be read back from the target without
   // it and never match, so the area would be appended on every run.
-  if (Gathered.size() == kShortMax && Gathered.back() == ' ') {
-    Gathered.pop_back();
-  }
+  if (cut && !Gathered.empty() && Gathered.back() == ' ') Gathered.pop_back();
   return Gathered;
 }
 
@@ -88,14 +88,17 @@ void ConvertArea(RunState& run, const AreaEntry& Entry, HeldMarks& held) {
 // tag and the path are kept folded.
 void ConvertAreas(RunState& run) {
   TextFile* source = run.SourceFile;
+  const Charset charset = TextCharset(source);
   HeldMarks held;
   ShortString CurrentWord;
   AreaEntry Entry;
   do {
     ReadWordInto(source, CurrentWord);
     while (FoldsTo(CurrentWord, "AREA")) {
-      Entry.Name = UpperCase(ReadWord(source));
-      Entry.Path = UpperCase(ReadWord(source));
+      Entry.Name = UpperCase(ReadWord(source), charset);
+      Entry.Path = ReadWord(source);
+      // A Unix path names its directory in its own letter case.
+      if (!IsUnixPath(Entry.Path)) Entry.Path = UpperCase(Entry.Path, charset);
       // The input ended inside "AREA tag path": there is no area to convert.
       if (Entry.Path.empty()) break;
       do {
@@ -103,7 +106,7 @@ void ConvertAreas(RunState& run) {
       } while (!CurrentWord.empty() && !EndsDescription(CurrentWord) &&
                !FoldsTo(CurrentWord, "DESC"));
       if (FoldsTo(CurrentWord, "DESC")) {
-        ShortString description = ReadDescription(source, CurrentWord);
+        ShortString description = ReadDescription(source, charset, CurrentWord);
         // "DESC" with nothing after it keeps the tag: an empty name would stand
         // for every later area without a description.
         if (!description.empty()) Entry.Name = description;

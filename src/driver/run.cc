@@ -75,7 +75,10 @@ int RunConverter(int argc, const char* const argv[]) {
       SameFile(run.SourceFile, target)) {
     FailWith("source and target are the same file", argv[2], "");
   }
-  if (run.SourceFile != nullptr) ConvertAreas(run);
+  if (run.SourceFile != nullptr) {
+    ReadAreaIndex(run.TargetFile, TextCharset(run.SourceFile));
+    ConvertAreas(run);
+  }
   // Status 0 means the blocks are on the disk: they are flushed there before
   // the count says how many there are.
   CloseAreaFile(run.TargetFile);

@@ -45,23 +45,32 @@ AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout) {
     WriteErrorLine("waiting for another run to finish with " + name);
     WaitForLock(text);
   }
-  if (IoFailed() || !IsDiskFile(text)) return file;
+  file->index.name_max = layout.name_max;
+  return file;
+}
+
+void ReadAreaIndex(AreaFile* file, Charset charset) {
+  file->index.charset = charset;
+  TextFile* text = file->text;
+  if (text == nullptr || IoFailed() || !IsDiskFile(text)) return;
   ReadIndex(file);
   // A mark before the last 128 bytes survives the cut of the first append and
   // would hide every block appended after it, from the next run's reading too:
   // each run would add all areas again.
   if (BytesAfterData(text) > kCutTail) {
-    FailWith("target file has an end-of-file mark before its end", name, "");
+    FailWith("target file has an end-of-file mark before its end",
+             FileName(text), "");
   }
-  return file;
 }
 
 const TextFile* AreaText(const AreaFile* file) { return file->text; }
 
 bool AddArea(AreaFile* file, const AreaEntry& entry) {
   if (file->text == nullptr || IoFailed()) return false;
-  if (file->layout->Check(file->index, entry.Name) != 0) return false;
-  file->layout->Write(file->text, file->index, entry);
+  AreaEntry fitted = entry;
+  CutName(fitted.Name, file->index.name_max, file->index.charset);
+  if (file->layout->Check(file->index, fitted.Name) != 0) return false;
+  file->layout->Write(file->text, file->index, fitted);
   EndBlock(file->text);
   return true;
 }

@@ -24,6 +24,9 @@ struct AreaEntry {
 // since.
 struct AreaIndex {
   NameCounts names;
+  // How names are cut: at the layout's most bytes, on the list's characters.
+  size_t name_max = kShortMax;
+  Charset charset = Charset::kCp866;
   LineEnd line_end = LineEnd::kUnknown;
   // Maximus only: the "Desc" lines, and the numbers after "FileArea" in the
   // file as it was, ascending (only words that some number writes as, so "07"
@@ -34,8 +37,17 @@ struct AreaIndex {
   int64_t search_from = 0;
 };
 
+// Adds a name read from the file, cut as the layout keeps it.
+void AddIndexName(AreaIndex& index, ShortString name);
+
+// True for a path written the Unix way: with "/" and no "\\".
+bool IsUnixPath(std::string_view path);
+
 // A layout's own functions.
 struct TargetLayout {
+  // The most bytes of a name the BBS keeps; longer ones are cut to fit, on
+  // the list and in the file alike.
+  size_t name_max;
   // Reads the line that word, the first word of a line, opens into the index.
   // Leaves in word a later word not yet looked at, or the empty word at the
   // end of the data.
@@ -48,12 +60,15 @@ struct TargetLayout {
 
 struct AreaFile;
 
-// Opens the file-area file (created empty when missing, never emptied), takes
-// its lock, waiting for another run that holds it and saying so once on
-// stderr, and reads the index. A file that is the standard output, or whose
-// data ends at a 0x1A before its last 128 bytes, is refused untouched. Never
+// Opens the file-area file (created empty when missing, never emptied) and
+// takes its lock, waiting for another run that holds it and saying so once on
+// stderr. A file that is the standard output is refused untouched. Never
 // null; a failure is kept in the text layer's failed state.
 AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout);
+// Reads the index of the areas the file holds, their names cut on the list's
+// characters. A file whose data ends at a 0x1A before its last 128 bytes is
+// refused untouched.
+void ReadAreaIndex(AreaFile* file, Charset charset);
 // The file, for telling it apart from the list.
 const TextFile* AreaText(const AreaFile* file);
 // Appends the area's block unless the file holds an area of that name; true

@@ -1,5 +1,17 @@
 #include "targets/block.h"
 
+#include "targets/areafile.h"
+
+void AddIndexName(AreaIndex& index, ShortString name) {
+  CutName(name, index.name_max, index.charset);
+  AddName(index.names, name);
+}
+
+bool IsUnixPath(std::string_view path) {
+  return path.find('/') != std::string_view::npos &&
+         path.find('\\') == std::string_view::npos;
+}
+
 void BeginBlock(TextFile* target, LineEnd line_end) {
   // Maximus for Unix keeps a CR as part of each value it reads, so a file kept
   // with lone LFs gets lone LFs.

@@ -20,11 +20,16 @@ int64_t NumberWritten(std::string_view word) {
   return n;
 }
 
+// The most bytes of a name Maximus keeps: its compiler reads a line of at most
+// 119 bytes, 16 of them before the value. A longer line is split, and its tail
+// read as a statement of its own.
+constexpr size_t kMaximusNameMax = 103;
+
 // Keys count only where they open a line, so the "% `Desc' specifies ..."
 // remarks of real control files, or a name holding "Download", cannot mislead.
 void ReadMaximusLine(TextFile* file, ShortString& word, AreaIndex& index) {
-  if (FoldsTo(word, "DESC")) {
-    AddName(index.names, ReadRestOfLine(file, word));
+  if (FoldsTo(word, "DESC") || FoldsTo(word, "DESCRIPTION")) {
+    AddIndexName(index, ReadRestOfLine(file, word));
     ++index.MaximusAreaCount;
     return;
   }
@@ -57,7 +62,10 @@ int64_t NextNumber(AreaIndex& index) {
 
 void WriteMaximusArea(TextFile* file, AreaIndex& index,
                       const AreaEntry& entry) {
-  BeginBlock(file, index.line_end);
+  // Maximus for Unix keeps a CR as part of each value it reads: a new file, or
+  // one without a line end yet, gets the host's own line ends.
+  BeginBlock(file, index.line_end == LineEnd::kUnknown ? HostLineEnd()
+                                                       : index.line_end);
   int64_t number = NextNumber(index);
   WriteText(file, "FileArea ");
   WriteNumber(file, number);
@@ -76,5 +84,5 @@ void WriteMaximusArea(TextFile* file, AreaIndex& index,
 
 }  // namespace
 
-const TargetLayout kMaximusLayout = {ReadMaximusLine, CheckMaximusArea,
-                                     WriteMaximusArea};
+const TargetLayout kMaximusLayout = {kMaximusNameMax, ReadMaximusLine,
+                                     CheckMaximusArea, WriteMaximusArea};

@@ -4,11 +4,16 @@
 
 namespace {
 
+// The most bytes of a name Tornado keeps.
+constexpr size_t kTornadoNameMax = 72;
+
 // The name is all the rest of the line, so a name holding "DLPath", or a key
-// standing in some value, cannot mislead.
+// standing in some value, cannot mislead. Tornado names an area with "Name";
+// files that earlier runs of this program wrote say "Area", and stay as they
+// are.
 void ReadTornadoLine(TextFile* file, ShortString& word, AreaIndex& index) {
-  if (FoldsTo(word, "AREA")) {
-    AddName(index.names, ReadRestOfLine(file, word));
+  if (FoldsTo(word, "NAME") || FoldsTo(word, "AREA")) {
+    AddIndexName(index, ReadRestOfLine(file, word));
   } else {
     ReadWordInto(file, word);
   }
@@ -23,13 +28,18 @@ void WriteTornadoArea(TextFile* file, AreaIndex& index,
   const ShortString& path = entry.Path;
   BeginBlock(file, index.line_end);
   WriteBlockLine(file, "[FileArea]", "");
-  WriteText(file, "Area          \"");
+  WriteText(file, "Name           \"");
   WriteText(file, entry.Name);
   WriteBlockLine(file, "\"", "");
   WriteBlockLine(file, "DLPath         ", path);
   // Written whole: a long path must not lose the end of its file-list name.
+  // The list always lies inside the directory, whatever the path ends with.
   WriteText(file, "FileList       ");
-  WriteBlockLine(file, path, "FILES.BBS");
+  WriteText(file, path);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') {
+    WriteText(file, IsUnixPath(path) ? "/" : "\\");
+  }
+  WriteBlockLine(file, "FILES.BBS", "");
   WriteBlockLine(file, "ULPath         ", path);
   WriteBlockLine(file, "Scan_NewFiles  Yes", "");
   WriteBlockLine(file, "DL_Security    0", "");
@@ -38,11 +48,11 @@ void WriteTornadoArea(TextFile* file, AreaIndex& index,
   WriteBlockLine(file, "Show_Security  0", "");
   WriteBlockLine(file, "Group          ALL", "");
   WriteBlockLine(file, ";", "");
-  // The block reads back as its "Area" line says: one more area of this name.
+  // The block reads back as its "Name" line says: one more area of this name.
   AddName(index.names, entry.Name);
 }
 
 }  // namespace
 
-const TargetLayout kTornadoLayout = {ReadTornadoLine, CheckTornadoArea,
-                                     WriteTornadoArea};
+const TargetLayout kTornadoLayout = {kTornadoNameMax, ReadTornadoLine,
+                                     CheckTornadoArea, WriteTornadoArea};

@@ -31,6 +31,8 @@ struct TextFile {
   size_t in_len = 0;
   int64_t in_base = 0;
   bool in_drained = false;
+  bool start_seen = false;  // the first window was looked at for its charset
+  Charset charset = Charset::kCp866;
 
   // What the word reader has seen so far.
   bool line_fresh = true;        // only separators since the last line end

@@ -81,6 +81,9 @@ void PlatformInstallStop();
 void PlatformHoldStop();
 void PlatformReleaseStop();
 
+// True when the host's own text files end their lines with CR LF.
+bool PlatformLinesEndCrLf();
+
 // True when standard output is a terminal whose character set is UTF-8.
 bool PlatformConsoleIsUtf8();
 

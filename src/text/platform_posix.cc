@@ -249,3 +249,5 @@ bool PlatformConsoleIsUtf8() {
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
                                 std::strcmp(codeset, "utf8") == 0);
 }
+
+bool PlatformLinesEndCrLf() { return false; }

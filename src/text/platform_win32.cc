@@ -272,3 +272,5 @@ void PlatformReleaseStop() { ReleaseSRWLockExclusive(&write_lock); }
 
 // The console's OEM code page draws the marks' bytes as shade blocks itself.
 bool PlatformConsoleIsUtf8() { return false; }
+
+bool PlatformLinesEndCrLf() { return true; }

@@ -31,6 +31,40 @@ TextFile* NewFile(const std::string& name, const char* role, PlatformHandle h) {
   return f;
 }
 
+// True when the bytes are valid UTF-8 holding a multi-byte sequence; a
+// sequence cut off at the end counts as valid when more may follow.
+bool LooksLikeUtf8(const unsigned char* p, size_t n, bool more) {
+  bool multi = false;
+  for (size_t i = 0; i < n;) {
+    unsigned char c = p[i];
+    size_t len = c < 0x80                 ? 1
+                 : c >= 0xC2 && c <= 0xDF ? 2
+                 : c >= 0xE0 && c <= 0xEF ? 3
+                 : c >= 0xF0 && c <= 0xF4 ? 4
+                                          : 0;
+    if (len == 0) return false;
+    if (i + len > n) return more && multi;
+    for (size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    }
+    multi = multi || len > 1;
+    i += len;
+  }
+  return multi;
+}
+
+// The file's first window tells its charset; a byte-order mark is passed over.
+void SniffStart(TextFile* f) {
+  f->start_seen = true;
+  const unsigned char* p = f->in.data();
+  if (f->in_len >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+    f->charset = Charset::kUtf8;
+    f->in_pos = 3;
+  } else if (LooksLikeUtf8(p, f->in_len, f->in_len == f->in.size())) {
+    f->charset = Charset::kUtf8;
+  }
+}
+
 // Refills the read window once it is used up; false when no byte is left.
 bool Fill(TextFile* f) {
   if (f->in_pos < f->in_len) return true;
@@ -45,6 +79,10 @@ bool Fill(TextFile* f) {
     return false;
   }
   f->in_len = static_cast<size_t>(got);
+  if (!f->start_seen) {
+    SniffStart(f);
+    if (f->in_pos == f->in_len) return Fill(f);
+  }
   return true;
 }
 
@@ -358,6 +396,15 @@ int64_t BytesAfterData(TextFile* f) {
 }
 
 LineEnd FirstLineEnd(const TextFile* f) { return f->first_line_end; }
+
+Charset TextCharset(TextFile* f) {
+  if (!f->start_seen && f->readable && !io_failed) Fill(f);
+  return f->charset;
+}
+
+LineEnd HostLineEnd() {
+  return PlatformLinesEndCrLf() ? LineEnd::kCrLf : LineEnd::kLf;
+}
 
 void WriteText(TextFile* f, std::string_view s) {
   if (CannotWrite(f)) return;

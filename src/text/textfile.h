@@ -21,6 +21,12 @@ constexpr unsigned char kEndMark = 0x1A;
 // How lines end in a file, as far as it has been read.
 enum class LineEnd { kUnknown, kCrLf, kLf };
 
+// How a file's text is encoded.
+enum class Charset { kCp866, kUtf8 };
+
+// The line end of the host's own text files: LF, or CR LF on Windows.
+LineEnd HostLineEnd();
+
 // ---- The run's one failure.
 
 struct IoFailure {
@@ -98,6 +104,11 @@ void SkipLine(TextFile* f);
 int64_t BytesAfterData(TextFile* f);
 // The first line end of the data read so far.
 LineEnd FirstLineEnd(const TextFile* f);
+// How the file's text is encoded, as its start tells: UTF-8 after a UTF-8
+// byte-order mark (which is passed over and never read as data), or when its
+// first read window is valid UTF-8 holding at least one multi-byte sequence;
+// code page 866 otherwise. Reads the first window when nothing was read yet.
+Charset TextCharset(TextFile* f);
 
 // A 0x1A further than this from the end of a file survives the cut that the
 // first append makes.

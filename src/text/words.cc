@@ -41,9 +41,36 @@ inline void PassSeparator(TextFile* f, int c) {
 const std::array<bool, 256> WordChars = MakeWordChars();
 const std::array<unsigned char, 256> UpperTable = MakeUpperTable();
 
-void AppendShort(ShortString& to, std::string_view s) {
-  if (to.size() >= kShortMax) return;
-  to.append(s.substr(0, kShortMax - to.size()));
+namespace {
+
+// Drops a UTF-8 character that a cut left without its last bytes.
+void DropPartialChar(ShortString& s) {
+  size_t lead = s.size();
+  while (lead > 0 && s.size() - lead < 4 &&
+         (static_cast<unsigned char>(s[lead - 1]) & 0xC0) == 0x80) {
+    --lead;
+  }
+  if (lead == 0) return;
+  unsigned char c = static_cast<unsigned char>(s[lead - 1]);
+  size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  if (s.size() - (lead - 1) < len) s.resize(lead - 1);
+}
+
+}  // namespace
+
+bool AppendShort(ShortString& to, std::string_view s, Charset charset) {
+  size_t room = to.size() >= kShortMax ? 0 : kShortMax - to.size();
+  to.append(s.substr(0, room));
+  if (s.size() <= room) return false;
+  if (charset == Charset::kUtf8) DropPartialChar(to);
+  return true;
+}
+
+void CutName(ShortString& name, size_t max, Charset charset) {
+  if (name.size() <= max) return;
+  name.resize(max);
+  if (charset == Charset::kUtf8) DropPartialChar(name);
+  if (!name.empty() && name.back() == ' ') name.pop_back();
 }
 
 ShortString ReadWord(TextFile* f) {
@@ -52,9 +79,11 @@ ShortString ReadWord(TextFile* f) {
   return word;
 }
 
+namespace {
+
 // Works on the read window directly, a run of bytes at a time; the rules are
 // those of reading byte by byte with AtEnd and ReadChar.
-void ReadWordInto(TextFile* f, ShortString& word) {
+void ReadBytesOfWord(TextFile* f, ShortString& word) {
   word.clear();
   bool begun = false;
   while (FillWindow(f)) {
@@ -99,6 +128,16 @@ void ReadWordInto(TextFile* f, ShortString& word) {
   }
 }
 
+}  // namespace
+
+void ReadWordInto(TextFile* f, ShortString& word) {
+  ReadBytesOfWord(f, word);
+  // A word cut at 255 bytes keeps only whole characters.
+  if (word.size() == kShortMax && f->charset == Charset::kUtf8) {
+    DropPartialChar(word);
+  }
+}
+
 bool WordBeganLine(const TextFile* f) { return f->word_began_line; }
 
 ShortString ReadRestOfLine(TextFile* f, ShortString& next) {
@@ -106,8 +145,8 @@ ShortString ReadRestOfLine(TextFile* f, ShortString& next) {
   bool first = true;
   for (ReadWordInto(f, next); !next.empty() && !WordBeganLine(f);
        ReadWordInto(f, next)) {
-    if (!first) AppendShort(joined, " ");
-    AppendShort(joined, next);
+    if (!first) AppendShort(joined, " ", f->charset);
+    AppendShort(joined, next, f->charset);
     first = false;
   }
   return joined;
@@ -124,9 +163,28 @@ bool FoldsTo(std::string_view word, std::string_view keyword) {
   return true;
 }
 
-ShortString UpperCase(std::string_view s) {
+ShortString UpperCase(std::string_view s, Charset charset) {
   ShortString folded(s);
-  for (char& c : folded)
-    c = static_cast<char>(UpperTable[static_cast<unsigned char>(c)]);
+  if (charset == Charset::kCp866) {
+    for (char& c : folded)
+      c = static_cast<char>(UpperTable[static_cast<unsigned char>(c)]);
+    return folded;
+  }
+  for (size_t i = 0; i < folded.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(folded[i]);
+    unsigned char next =
+        i + 1 < folded.size() ? static_cast<unsigned char>(folded[i + 1]) : 0;
+    if (c >= 'a' && c <= 'z') {
+      folded[i] = static_cast<char>(c - 0x20);
+    } else if (c == 0xD0 && next >= 0xB0 && next <= 0xBF) {
+      folded[i + 1] = static_cast<char>(next - 0x20);  // а..п to А..П
+    } else if (c == 0xD1 && next >= 0x80 && next <= 0x8F) {
+      folded[i] = static_cast<char>(0xD0);  // р..я to Р..Я
+      folded[i + 1] = static_cast<char>(next + 0x20);
+    } else if (c == 0xD1 && next == 0x91) {
+      folded[i] = static_cast<char>(0xD0);  // ё to Ё
+      folded[i + 1] = static_cast<char>(0x81);
+    }
+  }
   return folded;
 }

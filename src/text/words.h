@@ -16,8 +16,15 @@
 constexpr size_t kShortMax = 255;
 using ShortString = std::string;
 
-// Appends what fits of s to a short string.
-void AppendShort(ShortString& to, std::string_view s);
+// Appends what fits of s to a short string, in UTF-8 only whole characters;
+// true when something was dropped.
+bool AppendShort(ShortString& to, std::string_view s,
+                 Charset charset = Charset::kCp866);
+
+// Cuts a name to at most max bytes, in UTF-8 on a character boundary, and
+// drops a blank left at the cut: read back, the name would lack it and never
+// match.
+void CutName(ShortString& name, size_t max, Charset charset);
 
 extern const std::array<bool, 256> WordChars;
 extern const std::array<unsigned char, 256> UpperTable;
@@ -40,7 +47,9 @@ bool WordBeganLine(const TextFile* f);
 // empty word at the end of the data, is left in next.
 ShortString ReadRestOfLine(TextFile* f, ShortString& next);
 
-ShortString UpperCase(std::string_view s);
+// In code page 866 the Latin and Cyrillic letters are folded; in UTF-8 the
+// Latin letters and the Cyrillic а..я and ё, and nothing else.
+ShortString UpperCase(std::string_view s, Charset charset = Charset::kCp866);
 // True when UpperCase(word) == keyword, for an upper-case keyword, without
 // making the folded copy.
 bool FoldsTo(std::string_view word, std::string_view keyword);

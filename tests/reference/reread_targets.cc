@@ -13,7 +13,8 @@ struct AreaFile {
   std::string name;
   const TargetLayout* layout = nullptr;
   TextFile* text = nullptr;  // open between OpenAreaFile and the first area
-  size_t unreported = 0;     // blocks written since the last FlushAreas
+  Charset charset = Charset::kCp866;
+  size_t unreported = 0;  // blocks written since the last FlushAreas
 };
 
 namespace {
@@ -38,13 +39,18 @@ AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout) {
   file->name = name;
   file->layout = &layout;
   file->text = OpenTarget(name, "target file");
-  if (file->text == nullptr || !IsDiskFile(file->text)) return file;
-  AreaIndex ignored;
-  ReadFresh(file->text, layout, ignored);
-  if (BytesAfterData(file->text) > kCutTail) {
-    FailWith("target file has an end-of-file mark before its end", name, "");
-  }
   return file;
+}
+
+void ReadAreaIndex(AreaFile* file, Charset charset) {
+  file->charset = charset;
+  if (file->text == nullptr || IoFailed() || !IsDiskFile(file->text)) return;
+  AreaIndex ignored;
+  ReadFresh(file->text, *file->layout, ignored);
+  if (BytesAfterData(file->text) > kCutTail) {
+    FailWith("target file has an end-of-file mark before its end", file->name,
+             "");
+  }
 }
 
 const TextFile* AreaText(const AreaFile* file) { return file->text; }
@@ -55,9 +61,13 @@ bool AddArea(AreaFile* file, const AreaEntry& entry) {
   file->text = OpenTarget(file->name, "target file");
   if (file->text == nullptr) return false;
   AreaIndex index;
+  index.name_max = file->layout->name_max;
+  index.charset = file->charset;
   if (IsDiskFile(file->text)) ReadFresh(file->text, *file->layout, index);
-  if (IoFailed() || file->layout->Check(index, entry.Name) != 0) return false;
-  file->layout->Write(file->text, index, entry);
+  AreaEntry fitted = entry;
+  CutName(fitted.Name, index.name_max, index.charset);
+  if (IoFailed() || file->layout->Check(index, fitted.Name) != 0) return false;
+  file->layout->Write(file->text, index, fitted);
   EndBlock(file->text);
   file->unreported += FlushBlocks(file->text);
   CloseFile(file->text);
