@@ -55,16 +55,23 @@ bool WholeBlocks(std::string text, bool tornado, const std::string& eol) {
       std::string path;
       if (!TakeLine(text, eol, &line) || line != "[FileArea]") return false;
       if (!TakeLine(text, eol, &line) ||
-          !StartsWith(line, "Area          \"") || line.back() != '"' ||
-          line.size() < 16) {
+          !StartsWith(line, "Name           \"") || line.back() != '"' ||
+          line.size() < 17) {
         return false;
       }
       if (!TakeLine(text, eol, &line) || !StartsWith(line, "DLPath         ")) {
         return false;
       }
       path = line.substr(15);
+      // The file list lies inside the directory, whatever the path ends with.
+      std::string list_dir = path;
+      if (!path.empty() && path.back() != '\\' && path.back() != '/') {
+        bool unix_path = path.find('/') != std::string::npos &&
+                         path.find('\\') == std::string::npos;
+        list_dir += unix_path ? "/" : "\\";
+      }
       if (!TakeLine(text, eol, &line) ||
-          line != "FileList       " + path + "FILES.BBS") {
+          line != "FileList       " + list_dir + "FILES.BBS") {
         return false;
       }
       if (!TakeLine(text, eol, &line) || line != "ULPath         " + path) {
@@ -135,9 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!StartsWith(after, prepared)) std::abort();
     std::string added = after.substr(prepared.size());
     size_t first_end = prepared.find_first_of("\r\n");
-    std::string eol =
-        first_end != std::string::npos && prepared[first_end] == '\n' ? "\n"
-                                                                      : "\r\n";
+    // A file without a line end yet: CR LF for Tornado, the host's (LF here)
+    // for Maximus.
+    std::string eol = first_end == std::string::npos ? (tornado ? "\r\n" : "\n")
+                      : prepared[first_end] == '\n'  ? "\n"
+                                                     : "\r\n";
     char last = prepared.empty() ? '\n' : prepared.back();
     if (!added.empty() && last != '\r' && last != '\n') {
       if (!StartsWith(added, eol)) std::abort();
