@@ -149,10 +149,18 @@ Outcome RunIn(const std::string& dir, const std::string& sw,
   return o;
 }
 
-void ExpectSame(const Outcome& indexed, const Outcome& reference) {
+// With host_crlf, the reference's lone LFs stand for the CR LF line ends that
+// the Windows build gives a Maximus file without a line end of its own.
+void ExpectSame(const Outcome& indexed, Outcome reference, bool host_crlf) {
   EXPECT_EQ(indexed.run.status, reference.run.status);
   EXPECT_EQ(Visible(indexed.run.out), Visible(reference.run.out));
   EXPECT_EQ(indexed.run.err, reference.run.err);
+  if (host_crlf && reference.target) {
+    std::string& t = *reference.target;
+    for (size_t at = 0; (at = t.find('\n', at)) != std::string::npos; at += 2) {
+      if (at == 0 || t[at - 1] != '\r') t.insert(at, "\r");
+    }
+  }
   EXPECT_EQ(Visible(indexed.target.value_or("<none>")),
             Visible(reference.target.value_or("<none>")));
 }
@@ -175,10 +183,14 @@ TEST(Differential, IndexedTargetsMatchRereading) {
       WriteBytes(*dir / "src", source);
       if (target) WriteBytes(*dir / "tgt", *target);
     }
+    // The reference is always the Linux build, whose new Maximus files get LF.
+    std::string data = target ? target->substr(0, target->find('\x1A')) : "";
+    bool host_crlf = TestingWindowsBuild() && !tornado &&
+                     data.find_first_of("\r\n") == std::string::npos;
     for (int run = 1; run <= 2; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
       ExpectSame(RunIn(indexed.path(), sw, "OVX2BBS"),
-                 RunIn(reference.path(), sw, "OVX2BBS_REREAD"));
+                 RunIn(reference.path(), sw, "OVX2BBS_REREAD"), host_crlf);
       if (HasFailure()) return;  // one case in full says more than many
     }
   }
