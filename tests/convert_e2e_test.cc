@@ -8,14 +8,25 @@ namespace {
 
 E2eCase Case(const char* name, const char* sw, const std::string& source,
              const std::string& target, const std::string& marks,
-             const std::string& appended) {
+             const std::string& appended, const std::string& err = "") {
   return {name,
           {"src", "tgt", sw},
           {{"src", source}, {"tgt", target}},
           Console(marks),
-          "",
+          err,
           0,
           {{"tgt", target + appended}}};
+}
+
+// What the program warns of the list: "ovx2bbs: src:<line>: warning: ...".
+std::string Warning(int line, const std::string& what) {
+  return "ovx2bbs: src:" + std::to_string(line) + ": warning: " + what + "\n";
+}
+
+std::string NotDirectory(int line, const std::string& path,
+                         const std::string& tag) {
+  return Warning(line, "the path " + path + " of area " + tag +
+                           " does not look like a directory (no \\, / or :)");
 }
 
 // A 255-byte description cut right after a blank: "x...x " once the blank is
@@ -42,57 +53,83 @@ const E2eCase kTornadoCases[] = {
          Tornado("SOFT", "C:\\S\\")),
     Case("AreasChainedWithoutLinks", "-T",
          "AREA a p1 AREA b p2 DESC Second AREA c p3", "", "+++",
-         Tornado("A", "P1") + Tornado("Second", "P2") + Tornado("C", "P3")),
+         Tornado("A", "P1") + Tornado("Second", "P2") + Tornado("C", "P3"),
+         NotDirectory(1, "p1", "A") + NotDirectory(1, "p2", "B") +
+             Warning(1,
+                     "\"AREA\" in the description of area B began a new area: "
+                     "a description cannot hold the word \"area\"") +
+             NotDirectory(1, "p3", "C")),
     Case("DescriptionOverLines", "-T",
          "AREA t p\r\nDESC Weekly nodelist\r\n   and\tnodediff\r\nLINKS 1\r\n",
-         "", "+", Tornado("Weekly nodelist and nodediff", "P")),
+         "", "+", Tornado("Weekly nodelist and nodediff", "P"),
+         NotDirectory(1, "p", "T")),
     Case("AreaInDescriptionStartsNextArea", "-T",
          "AREA t p\r\nDESC Best area files c:\\f\\\r\nLINKS 1\r\n", "", "++",
-         Tornado("Best", "P") + Tornado("FILES", "C:\\F\\")),
+         Tornado("Best", "P") + Tornado("FILES", "C:\\F\\"),
+         NotDirectory(1, "p", "T") +
+             Warning(2,
+                     "\"area\" in the description of area T began a new area: "
+                     "a description cannot hold the word \"area\"")),
     Case("LinksInDescriptionEndsIt", "-T",
-         "AREA t p\r\nDESC Hub links list\r\n", "", "+", Tornado("Hub", "P")),
+         "AREA t p\r\nDESC Hub links list\r\n", "", "+", Tornado("Hub", "P"),
+         NotDirectory(1, "p", "T")),
     Case("SemicolonInDescription", "-T",
          "AREA t p\r\nDESC Games;and the rest\r\n  for DOS\r\nLINKS 1\r\n", "",
-         "+", Tornado("Games for DOS", "P")),
+         "+", Tornado("Games for DOS", "P"), NotDirectory(1, "p", "T")),
     Case("InputEndsInsideSkip", "-T", "AREA t p some more words", "", "+",
-         Tornado("T", "P")),
+         Tornado("T", "P"), NotDirectory(1, "p", "T")),
     Case("InputEndsInsideDescription", "-T", "AREA t p\r\nDESC last one", "",
-         "+", Tornado("last one", "P")),
+         "+", Tornado("last one", "P"), NotDirectory(1, "p", "T")),
     Case("InputEndsAfterTag", "-T", "AREA t p\r\nAREA lonely\r\n", "", "+",
-         Tornado("T", "P")),
-    Case("InputEndsAfterArea", "-T", "; nothing yet\r\nAREA", "", "", ""),
+         Tornado("T", "P"),
+         NotDirectory(1, "p", "T") +
+             Warning(2,
+                     "the list ends before the path of area LONELY; the area "
+                     "is passed over")),
+    Case("InputEndsAfterArea", "-T", "; nothing yet\r\nAREA", "", "", "",
+         Warning(2, "the list ends right after AREA")),
     Case("MarkEndsSource", "-T", "AREA t p\x1A AREA u q\r\n", "", "+",
-         Tornado("T", "P")),
+         Tornado("T", "P"), NotDirectory(1, "p", "T")),
     Case("TwiceInOneRunAddedOnce", "-T",
          "AREA a p DESC Same LINKS 1\r\nAREA b q DESC Same LINKS 2\r\n", "",
-         "+.", Tornado("Same", "P")),
+         "+.", Tornado("Same", "P"),
+         NotDirectory(1, "p", "A") + NotDirectory(2, "q", "B") +
+             Warning(2,
+                     "area B is not added: an earlier area of this list has "
+                     "the same name, \"Same\"")),
     Case("EmptyDescKeepsTag", "-T",
          "AREA a p DESC LINKS 1 AREA b q DESC AREA c r DESC", "", "+++",
-         Tornado("A", "P") + Tornado("B", "Q") + Tornado("C", "R")),
+         Tornado("A", "P") + Tornado("B", "Q") + Tornado("C", "R"),
+         NotDirectory(1, "p", "A") + NotDirectory(1, "q", "B") +
+             Warning(1,
+                     "\"AREA\" in the description of area B began a new area: "
+                     "a description cannot hold the word \"area\"") +
+             NotDirectory(1, "r", "C")),
     Case("CyrillicPathFolded", "-T",
          "AREA rus c:\\\xAF\xE0\xAE\xA3\\ DESC \xE0\xE3\xE1", "", "+",
          Tornado("\xE0\xE3\xE1", "C:\\\x8F\x90\x8E\x83\\")),
     // Tornado keeps 72 bytes of a name: a longer one is cut before it is
     // compared or written, a blank left at the cut dropped.
     Case("NameOf72BytesKept", "-T", "AREA t p DESC " + std::string(72, 'n'), "",
-         "+", Tornado(std::string(72, 'n'), "P")),
+         "+", Tornado(std::string(72, 'n'), "P"), NotDirectory(1, "p", "T")),
     Case("NameOf73BytesCut", "-T", "AREA t p DESC " + std::string(73, 'n'), "",
-         "+", Tornado(std::string(72, 'n'), "P")),
+         "+", Tornado(std::string(72, 'n'), "P"), NotDirectory(1, "p", "T")),
     Case("NameOf255BytesCut", "-T", "AREA t p DESC " + kCutAfterBlank, "", "+",
-         Tornado(std::string(72, 'x'), "P")),
+         Tornado(std::string(72, 'x'), "P"), NotDirectory(1, "p", "T")),
     Case("NameCutRightAfterBlank", "-T",
          "AREA t p DESC " + std::string(71, 'n') + " more", "", "+",
-         Tornado(std::string(71, 'n'), "P")),
+         Tornado(std::string(71, 'n'), "P"), NotDirectory(1, "p", "T")),
     Case("LongNamePresentInItsCutForm", "-T",
          "AREA t p DESC " + std::string(80, 'n'),
-         "Name \"" + std::string(72, 'n') + "\"\r\n", ".", ""),
+         "[FileArea]\r\nName \"" + std::string(72, 'n') + "\"\r\n", ".", "",
+         NotDirectory(1, "p", "T")),
     // "Name" is Tornado's key; "Area" lines of files that earlier runs wrote
     // count as well.
     Case("NameAndAreaLinesBothCount", "-T",
          "AREA a p DESC By hand\r\nAREA b q DESC Written before\r\n",
          "[FileArea]\r\nname   \"By hand\"\r\n[FileArea]\r\nArea          "
          "\"Written before\"\r\n",
-         "..", ""),
+         "..", "", NotDirectory(1, "p", "A") + NotDirectory(2, "q", "B")),
     Case("UnixPathKeepsItsCase", "-T", "AREA t /var/bbs/Files/New/", "", "+",
          Tornado("T", "/var/bbs/Files/New/")),
     Case("DosPathFolded", "-T", "AREA t c:\\Files\\New\\", "", "+",
@@ -112,8 +149,8 @@ const E2eCase kTornadoCases[] = {
          "\xEF\xBB\xBF"
          "AREA t p DESC x",
          "\xEF\xBB\xBF"
-         "Name \"x\"\r\n",
-         ".", ""),
+         "[FileArea]\r\nName \"x\"\r\n",
+         ".", "", NotDirectory(1, "p", "T")),
     // UTF-8 lists fold only the ASCII and the Cyrillic letters; cuts fall on
     // character boundaries.
     Case("Utf8ListFoldsCyrillic", "-T",
@@ -124,43 +161,48 @@ const E2eCase kTornadoCases[] = {
                  "C:\\\xD0\xA1\xD0\x9E\xD0\xA4\xD0\xA2\\\xD0\x81\\")),
     Case("Utf8NameCutOnCharacter", "-T",
          "AREA t p DESC " + std::string(71, 'u') + "\xD0\xAF\xD0\xAF", "", "+",
-         Tornado(std::string(71, 'u'), "P")),
+         Tornado(std::string(71, 'u'), "P"), NotDirectory(1, "p", "T")),
     // A short word that happens to look like UTF-8 in a list that is not.
     Case("Cp866ListWithUtf8LookingWord", "-T",
          "AREA \xD0\xB0\xA0 p\r\nAREA \xE0\xAF q\r\n", "", "++",
-         Tornado("\xD0\xB0\x80", "P") + Tornado("\x90\x8F", "Q")),
+         Tornado("\xD0\xB0\x80", "P") + Tornado("\x90\x8F", "Q"),
+         NotDirectory(1, "p", "\xD0\xB0\x80") +
+             NotDirectory(2, "q", "\x90\x8F")),
     Case("LongPathWrittenWhole", "-T", "AREA t " + kLongPath, "", "+",
          Tornado("T", kLongPath)),
     Case("PresentWithOtherSpacing", "-T", "AREA t p DESC New files\r\n",
-         "[FileArea]\r\nArea \"  New   files \"\r\nDLPath x\r\n", ".", ""),
+         "[FileArea]\r\nArea \"  New   files \"\r\nDLPath x\r\n", ".", "",
+         NotDirectory(1, "p", "T")),
     Case("OtherLetterCaseIsNew", "-T", "AREA t p DESC New Files\r\n",
-         "[FileArea]\r\nArea \"New files\"\r\n", "+",
-         Tornado("New Files", "P")),
+         "[FileArea]\r\nArea \"New files\"\r\n", "+", Tornado("New Files", "P"),
+         NotDirectory(1, "p", "T")),
     Case(
         "KeysBeforePathDoNotHideName", "-T", "AREA t p DESC Docs\r\n",
         "[FileArea]\r\nArea \"Docs\"\r\nULPath c:\\up\\\r\nDLPath c:\\dl\\\r\n",
-        ".", ""),
+        ".", "", NotDirectory(1, "p", "T")),
     Case("AreaOutsideLineStartIgnored", "-T", "AREA t p DESC Docs\r\n",
-         "[Other]\r\nName Area 51\r\n[FileArea]\r\nArea \"Docs\"\r\n", ".", ""),
+         "[Other]\r\nName Area 51\r\n[FileArea]\r\nArea \"Docs\"\r\n", ".", "",
+         NotDirectory(1, "p", "T")),
     Case("AreaInRemarkIgnored", "-T", "AREA t p DESC Docs\r\n",
-         "; Area \"Docs\"\r\n", "+", Tornado("Docs", "P")),
+         "; Area \"Docs\"\r\n", "+", Tornado("Docs", "P"),
+         NotDirectory(1, "p", "T")),
     Case("TargetWithoutFinalLineEnd", "-T", "AREA t p\r\n", "Group ALL", "+",
-         "\r\n" + Tornado("T", "P")),
+         "\r\n" + Tornado("T", "P"), NotDirectory(1, "p", "T")),
     Case("TargetEndingInRemark", "-T", "AREA t p\r\n", "; my own remark", "+",
-         "\r\n" + Tornado("T", "P")),
+         "\r\n" + Tornado("T", "P"), NotDirectory(1, "p", "T")),
     Case("LfTargetGetsLfBlock", "-T", "AREA t p\r\n", "; kept the Unix way\n",
-         "+", Tornado("T", "P", "\n")),
+         "+", Tornado("T", "P", "\n"), NotDirectory(1, "p", "T")),
     Case("LfTargetWithoutFinalLineEnd", "-T", "AREA t p\r\n", "; one\n; two",
-         "+", "\n" + Tornado("T", "P", "\n")),
+         "+", "\n" + Tornado("T", "P", "\n"), NotDirectory(1, "p", "T")),
     Case("LoneCrTargetGetsCrLf", "-T", "AREA t p\r\n", "; old\r", "+",
-         Tornado("T", "P")),
+         Tornado("T", "P"), NotDirectory(1, "p", "T")),
     // The first block cuts the file at a mark among its last 128 bytes, and
     // follows the byte before the mark.
     {"FirstBlockCutsTheMarkInTheTail",
      {"src", "tgt", "-T"},
      {{"src", "AREA a p\r\n"}, {"tgt", "; kept\r\n\x1A junk"}},
      Console("+"),
-     "",
+     NotDirectory(1, "p", "A"),
      0,
      {{"tgt", "; kept\r\n" + Tornado("A", "P")}}},
     // A device keeps nothing to read back, but the blocks of this run count.
@@ -168,7 +210,10 @@ const E2eCase kTornadoCases[] = {
      {"src", "/dev/null", "-T"},
      {{"src", "AREA a p\r\nAREA a p\r\n"}},
      Console("+."),
-     "",
+     NotDirectory(1, "p", "A") + NotDirectory(2, "p", "A") +
+         Warning(2,
+                 "area A is not added: an earlier area of this list has the "
+                 "same name, \"A\""),
      0,
      {}},
 };
@@ -190,22 +235,30 @@ const E2eCase kMaximusCases[] = {
     // left at the cut dropped.
     Case("DescriptionOf103BytesKept", "-M",
          "AREA t p DESC " + std::string(103, 'd'), "", "+",
-         Maximus(1, std::string(103, 'd'), "P", NewFileEol())),
+         Maximus(1, std::string(103, 'd'), "P", NewFileEol()),
+         NotDirectory(1, "p", "T")),
     Case("DescriptionOf104BytesCut", "-M",
          "AREA t p DESC " + std::string(104, 'd'), "", "+",
-         Maximus(1, std::string(103, 'd'), "P", NewFileEol())),
+         Maximus(1, std::string(103, 'd'), "P", NewFileEol()),
+         NotDirectory(1, "p", "T")),
     Case("DescriptionOf255BytesCutAtBlank", "-M",
          "AREA t p DESC " + std::string(102, 'd') + " " + kLongWord, "", "+",
-         Maximus(1, std::string(102, 'd'), "P", NewFileEol())),
+         Maximus(1, std::string(102, 'd'), "P", NewFileEol()),
+         NotDirectory(1, "p", "T")),
     Case("LongDescLinePresentForLongDescription", "-M",
          "AREA t p DESC " + std::string(150, 'd'),
-         "FileArea 1\r\nDesc " + std::string(150, 'd') + "\r\nEnd\r\n", ".",
-         ""),
+         "FileArea 1\r\nDesc " + std::string(150, 'd') + "\r\nEnd\r\n", ".", "",
+         NotDirectory(1, "p", "T")),
     Case("DescriptionLinesCount", "-M", "AREA a p DESC Old AREA b q DESC New",
          "FileArea 1\r\n   Description Old\r\nEnd FileArea\r\n", ".+",
-         Maximus(2, "New", "Q")),
+         Maximus(2, "New", "Q"),
+         NotDirectory(1, "p", "A") +
+             Warning(1,
+                     "\"AREA\" in the description of area A began a new area: "
+                     "a description cannot hold the word \"area\"") +
+             NotDirectory(1, "q", "B")),
     Case("CrLfFileKeepsCrLf", "-M", "AREA a p", "; mine\r\n", "+",
-         Maximus(1, "A", "P")),
+         Maximus(1, "A", "P"), NotDirectory(1, "p", "A")),
     Case("UnixPathKeepsItsCaseInMaximus", "-M", "AREA t /var/bbs/New/", "", "+",
          Maximus(1, "T", "/var/bbs/New/", NewFileEol())),
     Case("MixedCaseDosPathFolded", "-M", "AREA t d:\\Soft\\Win\\", "", "+",
@@ -214,39 +267,52 @@ const E2eCase kMaximusCases[] = {
          "\xEF\xBB\xBF"
          "AREA t p DESC " +
              std::string(102, 'u') + "\xD0\xAF",
-         "", "+", Maximus(1, std::string(102, 'u'), "P", NewFileEol())),
+         "", "+", Maximus(1, std::string(102, 'u'), "P", NewFileEol()),
+         NotDirectory(1, "p", "T")),
     Case("NumberFollowsDescCount", "-M", "AREA t p DESC Four\r\n", kThreeAreas,
-         "+", Maximus(4, "Four", "P")),
-    Case("TwoNewAreasCountOn", "-M", "AREA a p AREA b q\r\n", "", "++",
-         Maximus(1, "A", "P", NewFileEol()) +
-             Maximus(2, "B", "Q", NewFileEol())),
+         "+", Maximus(4, "Four", "P"), NotDirectory(1, "p", "T")),
+    Case(
+        "TwoNewAreasCountOn", "-M", "AREA a p AREA b q\r\n", "", "++",
+        Maximus(1, "A", "P", NewFileEol()) + Maximus(2, "B", "Q", NewFileEol()),
+        NotDirectory(1, "p", "A") + NotDirectory(1, "q", "B")),
     Case("NumberInUseIsSkipped", "-M", "AREA t p\r\n",
          "FileArea 1\r\nDesc a\r\nFileArea 4\r\nDesc b\r\nFileArea 2\r\nDesc "
          "c\r\n"
          "FileArea 5\r\n",
-         "+", Maximus(6, "T", "P")),
+         "+", Maximus(6, "T", "P"), NotDirectory(1, "p", "T")),
     Case("NumberComparedAsWritten", "-M", "AREA t p\r\n",
-         "FileArea 01\r\nDesc a\r\n", "+", Maximus(2, "T", "P")),
+         "FileArea 01\r\nDesc a\r\n", "+", Maximus(2, "T", "P"),
+         NotDirectory(1, "p", "T")),
     Case("PresentNameNotAdded", "-M", "AREA t p DESC Two\r\n", kThreeAreas, ".",
-         ""),
+         "", NotDirectory(1, "p", "T")),
     Case("OtherLetterCaseIsNew", "-M", "AREA t p DESC two\r\n", kThreeAreas,
-         "+", Maximus(4, "two", "P")),
+         "+", Maximus(4, "two", "P"), NotDirectory(1, "p", "T")),
     Case("DescInRemarkNotCounted", "-M", "AREA t p\r\n",
          "; Desc old\r\nFileArea 1\r\n   Desc One ; first\r\n", "+",
-         Maximus(2, "T", "P")),
+         Maximus(2, "T", "P"), NotDirectory(1, "p", "T")),
     Case("DescOutsideLineStartNotCounted", "-M", "AREA t p\r\n",
-         "% `Desc' is the name\r\n   Desc One\r\n", "+", Maximus(2, "T", "P")),
+         "FileArea 1\r\n% `Desc' is the name\r\n   Desc One\r\n", "+",
+         Maximus(2, "T", "P"), NotDirectory(1, "p", "T")),
     Case("NameWithDownloadStillMatches", "-M",
          "AREA t p DESC Download and upload\r\n",
-         Maximus(1, "Download and upload", "P"), ".", ""),
+         Maximus(1, "Download and upload", "P"), ".", "",
+         NotDirectory(1, "p", "T")),
     Case("EndFileAreaWithoutLineEnd", "-M", "AREA t p\r\n",
          "FileArea 1\r\nDesc a\r\nEnd FileArea", "+",
-         "\r\n" + Maximus(2, "T", "P")),
+         "\r\n" + Maximus(2, "T", "P"), NotDirectory(1, "p", "T")),
     Case("LfTargetGetsLfBlock", "-M", "AREA t p\r\n",
          "FileArea 1\n   Desc a\nEnd FileArea\n", "+",
-         Maximus(2, "T", "P", "\n")),
+         Maximus(2, "T", "P", "\n"), NotDirectory(1, "p", "T")),
     Case("TwiceInOneRunAddedOnce", "-M", "AREA a p DESC X AREA b q DESC X\r\n",
-         "", "+.", Maximus(1, "X", "P", NewFileEol())),
+         "", "+.", Maximus(1, "X", "P", NewFileEol()),
+         NotDirectory(1, "p", "A") +
+             Warning(1,
+                     "\"AREA\" in the description of area A began a new area: "
+                     "a description cannot hold the word \"area\"") +
+             NotDirectory(1, "q", "B") +
+             Warning(1,
+                     "area B is not added: an earlier area of this list has "
+                     "the same name, \"X\"")),
 };
 
 INSTANTIATE_TEST_SUITE_P(Maximus, Conversion, testing::ValuesIn(kMaximusCases),

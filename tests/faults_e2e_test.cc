@@ -183,7 +183,7 @@ TEST(OddNames, NotFilesAreRefused) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ScratchDir dir;
-    WriteBytes(dir / "src", "AREA a p\r\n");
+    WriteBytes(dir / "src", "AREA a c:\\p\\\r\n");
     ASSERT_EQ(mkdir((dir / "areas").c_str(), 0755), 0);
     RunResult r = RunProgram(dir.path(), row.args);
     EXPECT_EQ(r.status, 1);

@@ -45,6 +45,7 @@ struct LargeCase {
   Content target;
   std::string out;       // after the title
   std::string appended;  // to the target
+  Content err;           // built only to compare, after the run
 };
 
 void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }
@@ -62,7 +63,8 @@ TEST_P(Large, FinishesInBoundedMemory) {
   WriteContent(dir / "tgt", c.target);
   RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.err == Bytes(c.err))
+      << "stderr differs, " << r.err.size() << " bytes";
   EXPECT_TRUE(r.out == kTitle + c.out)
       << "stdout differs, " << r.out.size() << " bytes";
   auto target = ReadBytes(dir / "tgt");
@@ -78,6 +80,10 @@ TEST_P(Large, FinishesInBoundedMemory) {
 #endif
 }
 
+const std::string kTagIsKeyword =
+    "ovx2bbs: src:1: warning: AREA is followed by AREA instead of a tag and a "
+    "path; the area is passed over\n";
+
 const LargeCase kCases[] = {
     {"OneWord", {std::string(65536, 'x'), kHundredMb, ""}, {}, Total(0), ""},
     {"AllBytes0xFF",
@@ -90,19 +96,21 @@ const LargeCase kCases[] = {
      {},
      Total(0),
      ""},
-    // Every area is "AREA AREA AREA": named and placed AREA, so only the first
-    // is new.
+    // Every "AREA" is followed by the keyword AREA where its tag should be:
+    // each is passed over with a warning, and nothing is converted.
     {"MillionAreaWords",
      {"AREA ", 5000000, ""},
      {},
-     "\xB1" + std::string(333332, '\xB0') + Total(1),
-     Tornado("AREA", "AREA")},
+     Total(0),
+     "",
+     {kTagIsKeyword, kTagIsKeyword.size() * 999999,
+      "ovx2bbs: src:1: warning: the list ends right after AREA\n"}},
     {"HugeTargetWithOneBlockAtItsEnd",
-     {"", 0, "AREA a p DESC Docs\r\nAREA b q DESC New\r\n"},
+     {"", 0, "AREA a c:\\p\\ DESC Docs\r\nAREA b c:\\q\\ DESC New\r\n"},
      {"; filler line of a large file-area file\r\n", kHundredMb,
       Tornado("Docs", "P")},
      "\xB0\xB1" + Total(1),
-     Tornado("New", "Q")},
+     Tornado("New", "C:\\Q\\")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Large, testing::ValuesIn(kCases),

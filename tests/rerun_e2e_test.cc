@@ -27,7 +27,9 @@ const RerunCase kAwkwardSources[] = {
          std::string(254, 'w') + " next\r\n"},
     {"KeywordAsPath",
      "AREA a area DESC Odd path\r\nAREA b desc\r\nAREA c fileArea\r\n"},
-    {"KeywordAsTag", "AREA links p LINKS 1\r\nAREA Desc q\r\n"},
+    // Areas whose tag or path is a keyword are passed over; the rest stand.
+    {"KeywordAsTagPassedOver",
+     "AREA links p LINKS 1\r\nAREA Desc q\r\nAREA real c:\\r\\\r\n"},
     {"CutAfterBlank", "AREA a p DESC " + kLong + " abcd efgh\r\n"},
     {"CutInsideWord", "AREA a p DESC " + kLong + " abcdefgh\r\n"},
     {"LongWordsOnly", "AREA a p DESC " + std::string(300, 'y') + " z\r\n"},

@@ -54,10 +54,10 @@ TEST_F(TextFileTest, AppendCutsAtFirstMarkInTail) {
     SCOPED_TRACE(r.name);
     std::string name = dir_ / "append";
     WriteBytes(name, r.before);
-    TextFile* untouched = OpenTarget(name, "target file");
+    TextFile* untouched = OpenTarget(name, "target file", false);
     CloseFile(untouched);
     EXPECT_EQ(Visible(*ReadBytes(name)), Visible(r.before));
-    TextFile* f = OpenTarget(name, "target file");
+    TextFile* f = OpenTarget(name, "target file", false);
     WriteText(f, "NEW");
     EndBlock(f);
     EXPECT_EQ(FlushBlocks(f), 1u);
@@ -83,7 +83,7 @@ TEST_F(TextFileTest, LastByteIsTheOneTheAppendFollows) {
   for (const auto& r : rows) {
     std::string name = dir_ / "last";
     WriteBytes(name, r.before);
-    TextFile* f = OpenTarget(name, "target file");
+    TextFile* f = OpenTarget(name, "target file", false);
     EXPECT_EQ(LastByte(f), r.last) << Visible(r.before);
     WriteText(f, "x;");
     EXPECT_EQ(LastByte(f), ';');
@@ -92,7 +92,7 @@ TEST_F(TextFileTest, LastByteIsTheOneTheAppendFollows) {
     EXPECT_EQ(LastByte(f), ';');
     CloseFile(f);
   }
-  TextFile* device = OpenTarget("/dev/null", "target file");
+  TextFile* device = OpenTarget("/dev/null", "target file", false);
   EXPECT_EQ(LastByte(device), -1);
   CloseFile(device);
   EXPECT_FALSE(IoFailed());
@@ -165,7 +165,7 @@ TEST_F(TextFileTest, FailedStateIsSticky) {
   EXPECT_TRUE(AtEnd(good));
   EXPECT_EQ(ReadWord(good), "");
   CloseFile(good);
-  TextFile* out = OpenTarget(dir_ / "out", "target file");
+  TextFile* out = OpenTarget(dir_ / "out", "target file", false);
   WriteText(out, "dropped");
   EndLine(out);
   EndBlock(out);
@@ -188,7 +188,7 @@ TEST_F(TextFileTest, ReadingWhatIsNotReadSetsFailedState) {
 }
 
 TEST_F(TextFileTest, WriteNumberAndEndLine) {
-  TextFile* f = OpenTarget(dir_ / "numbers", "target file");
+  TextFile* f = OpenTarget(dir_ / "numbers", "target file", false);
   for (int64_t n : {int64_t{0}, int64_t{7}, int64_t{-1}, int64_t{32767},
                     int64_t{32768}, int64_t{-32769}, INT64_MIN}) {
     WriteNumber(f, n);

@@ -76,10 +76,33 @@ void ShowMark(RunState& run, HeldMarks& held, bool added) {
 }
 
 // Hands one area to the selected target: appended when the target lacks it.
-void ConvertArea(RunState& run, const AreaEntry& Entry, HeldMarks& held) {
-  bool added = AddArea(run.TargetFile, Entry);
-  if (added) ++run.NewAreaCount;
+void ConvertArea(RunState& run, const AreaEntry& Entry, const ShortString& tag,
+                 int64_t area_line, HeldMarks& held) {
+  int64_t number = 0;
+  AreaOutcome outcome = AddArea(run.TargetFile, Entry, &number);
+  bool added = outcome == AreaOutcome::kAdded;
+  if (added) {
+    ++run.NewAreaCount;
+    if (run.Verbose) run.Added.push_back({number, Entry.Name, Entry.Path});
+  }
+  if (outcome == AreaOutcome::kRepeated) {
+    Warn(run, area_line,
+         "area " + tag +
+             " is not added: an earlier area of this list has the "
+             "same name, \"" +
+             Entry.Name + "\"");
+  }
   ShowMark(run, held, added);
+}
+
+bool IsKeyword(const ShortString& word) {
+  return FoldsTo(word, "AREA") || FoldsTo(word, "DESC") ||
+         FoldsTo(word, "LINKS");
+}
+
+// A directory has a separator or a drive in it.
+bool LooksLikeDirectory(const ShortString& path) {
+  return path.find_first_of("\\/:") != std::string::npos;
 }
 
 }  // namespace
@@ -92,26 +115,71 @@ void ConvertAreas(RunState& run) {
   HeldMarks held;
   ShortString CurrentWord;
   AreaEntry Entry;
+  // The area being read began inside the description of the one before it.
+  bool began_in_description = false;
+  ShortString previous_tag;
   do {
     ReadWordInto(source, CurrentWord);
     while (FoldsTo(CurrentWord, "AREA")) {
-      Entry.Name = UpperCase(ReadWord(source), charset);
-      Entry.Path = ReadWord(source);
+      int64_t area_line = WordLine(source);
+      if (began_in_description) {
+        Warn(run, area_line,
+             "\"" + CurrentWord + "\" in the description of area " +
+                 previous_tag +
+                 " began a new area: a description cannot hold the word "
+                 "\"area\"");
+        began_in_description = false;
+      }
+      // A forgotten tag or path: the keyword in its place is read again as
+      // what it is, so the next area stays whole.
+      ShortString tag = ReadWord(source);
+      if (tag.empty()) {
+        Warn(run, area_line, "the list ends right after AREA");
+        break;
+      }
+      if (IsKeyword(tag)) {
+        Warn(run, area_line,
+             "AREA is followed by " + tag +
+                 " instead of a tag and a path; the area is passed over");
+        CurrentWord = tag;
+        continue;
+      }
+      ShortString path = ReadWord(source);
+      if (path.empty()) {
+        Warn(run, area_line,
+             "the list ends before the path of area " +
+                 UpperCase(tag, charset) + "; the area is passed over");
+        break;
+      }
+      if (IsKeyword(path)) {
+        Warn(run, area_line,
+             "area " + UpperCase(tag, charset) + " has no path (" + path +
+                 " follows its tag); the area is passed over");
+        CurrentWord = path;
+        continue;
+      }
+      Entry.Name = UpperCase(tag, charset);
       // A Unix path names its directory in its own letter case.
-      if (!IsUnixPath(Entry.Path)) Entry.Path = UpperCase(Entry.Path, charset);
-      // The input ended inside "AREA tag path": there is no area to convert.
-      if (Entry.Path.empty()) break;
+      Entry.Path = IsUnixPath(path) ? path : UpperCase(path, charset);
+      if (!LooksLikeDirectory(path)) {
+        Warn(run, area_line,
+             "the path " + path + " of area " + Entry.Name +
+                 " does not look like a directory (no \\, / or :)");
+      }
       do {
         ReadWordInto(source, CurrentWord);
       } while (!CurrentWord.empty() && !EndsDescription(CurrentWord) &&
                !FoldsTo(CurrentWord, "DESC"));
       if (FoldsTo(CurrentWord, "DESC")) {
         ShortString description = ReadDescription(source, charset, CurrentWord);
+        began_in_description =
+            FoldsTo(CurrentWord, "AREA") && !WordBeganLine(source);
         // "DESC" with nothing after it keeps the tag: an empty name would stand
         // for every later area without a description.
         if (!description.empty()) Entry.Name = description;
       }
-      ConvertArea(run, Entry, held);
+      previous_tag = UpperCase(tag, charset);
+      ConvertArea(run, Entry, previous_tag, area_line, held);
       // An "AREA" that ended this definition (the StopWord, still in
       // CurrentWord) begins the next one.
     }

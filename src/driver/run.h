@@ -5,6 +5,8 @@
 #define OVX2BBS_DRIVER_RUN_H_
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "targets/areafile.h"
 #include "text/textfile.h"
@@ -17,6 +19,13 @@ constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// An area appended, for the verbose listing.
+struct AddedArea {
+  int64_t number;  // 0 for a layout without numbers
+  ShortString name;
+  ShortString path;
+};
+
 // What lasts for a whole run.
 struct RunState {
   TextFile* SourceFile = nullptr;
@@ -24,7 +33,15 @@ struct RunState {
   TextFile* Console = nullptr;
   TargetKind Kind = TargetKind::kTornado;
   int64_t NewAreaCount = 0;  // never wraps, however long the list
+  std::string ListName;      // as given, for warnings
+  bool DryRun = false;       // read both files, print everything, write nothing
+  bool Verbose = false;      // list the areas appended after the count
+  std::vector<AddedArea> Added;
 };
+
+// A warning about the list, on stderr as "ovx2bbs: <list>:<line>: warning:
+// <what>", on a line of its own. It changes nothing else.
+void Warn(RunState& run, int64_t line, const std::string& what);
 
 // Runs the converter on a command line as main receives it; returns the exit
 // status.

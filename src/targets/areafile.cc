@@ -16,9 +16,12 @@ void ReadIndex(AreaFile* file) {
   TextFile* text = file->text;
   ShortString word;
   ReadWordInto(text, word);
+  AreaIndex& index = file->index;
   while (!word.empty()) {
     if (WordBeganLine(text)) {
-      file->layout->ReadLine(text, word, file->index);
+      index.tornado_blocks += FoldsTo(word, "[FILEAREA]");
+      index.maximus_blocks += FoldsTo(word, "FILEAREA");
+      file->layout->ReadLine(text, word, index);
     } else {
       ReadWordInto(text, word);
     }
@@ -29,10 +32,11 @@ void ReadIndex(AreaFile* file) {
 
 }  // namespace
 
-AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout) {
+AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout,
+                       bool dry) {
   AreaFile* file = new AreaFile;
   file->layout = &layout;
-  file->text = OpenTarget(name, "target file");
+  file->text = OpenTarget(name, "target file", dry);
   TextFile* text = file->text;
   if (text == nullptr) return file;
   // Written through two offsets at once, the console text would overwrite
@@ -54,6 +58,7 @@ void ReadAreaIndex(AreaFile* file, Charset charset) {
   TextFile* text = file->text;
   if (text == nullptr || IoFailed() || !IsDiskFile(text)) return;
   ReadIndex(file);
+  CheckShape(*file->layout, file->index, FileName(text));
   // A mark before the last 128 bytes survives the cut of the first append and
   // would hide every block appended after it, from the next run's reading too:
   // each run would add all areas again.
@@ -65,14 +70,18 @@ void ReadAreaIndex(AreaFile* file, Charset charset) {
 
 const TextFile* AreaText(const AreaFile* file) { return file->text; }
 
-bool AddArea(AreaFile* file, const AreaEntry& entry) {
-  if (file->text == nullptr || IoFailed()) return false;
+AreaOutcome AddArea(AreaFile* file, const AreaEntry& entry, int64_t* number) {
+  *number = 0;
+  if (file->text == nullptr || IoFailed()) return AreaOutcome::kPresent;
   AreaEntry fitted = entry;
   CutName(fitted.Name, file->index.name_max, file->index.charset);
-  if (file->layout->Check(file->index, fitted.Name) != 0) return false;
-  file->layout->Write(file->text, file->index, fitted);
+  if (file->layout->Check(file->index, fitted.Name) != 0) {
+    return AddedHere(file->index.names, fitted.Name) ? AreaOutcome::kRepeated
+                                                     : AreaOutcome::kPresent;
+  }
+  *number = file->layout->Write(file->text, file->index, fitted);
   EndBlock(file->text);
-  return true;
+  return AreaOutcome::kAdded;
 }
 
 size_t PendingAreaBytes(const AreaFile* file) {

@@ -28,6 +28,11 @@ struct AreaIndex {
   size_t name_max = kShortMax;
   Charset charset = Charset::kCp866;
   LineEnd line_end = LineEnd::kUnknown;
+  // Lines that name an area in the layout's way, and lines that open a block
+  // of either layout: what tells whether the file is one of the layout's.
+  int64_t name_lines = 0;
+  int64_t tornado_blocks = 0;  // "[FileArea]"
+  int64_t maximus_blocks = 0;  // "FileArea"
   // Maximus only: the "Desc" lines, and the numbers after "FileArea" in the
   // file as it was, ascending (only words that some number writes as, so "07"
   // or "Files" are not among them). Every number from MaximusAreaCount + 1
@@ -37,7 +42,8 @@ struct AreaIndex {
   int64_t search_from = 0;
 };
 
-// Adds a name read from the file, cut as the layout keeps it.
+// Adds a name read from the file, cut as the layout keeps it, and counts the
+// line that named it.
 void AddIndexName(AreaIndex& index, ShortString name);
 
 // True for a path written the Unix way: with "/" and no "\\".
@@ -45,6 +51,11 @@ bool IsUnixPath(std::string_view path);
 
 // A layout's own functions.
 struct TargetLayout {
+  const char* title;         // "Tornado"
+  const char* name_key;      // "Area": the key the layout names areas with
+  const char* block_key;     // "[FileArea]": the line that opens a block
+  const char* other_title;   // the other layout, for telling the user
+  const char* other_switch;  // "-M"
   // The most bytes of a name the BBS keeps; longer ones are cut to fit, on
   // the list and in the file alike.
   size_t name_max;
@@ -55,8 +66,21 @@ struct TargetLayout {
   // How many areas of the index carry exactly this name.
   int64_t (*Check)(const AreaIndex& index, const ShortString& name);
   // Writes the area's block as pending output and adds it to the index.
-  void (*Write)(TextFile* file, AreaIndex& index, const AreaEntry& entry);
+  // Returns the block's number, 0 for a layout without numbers.
+  int64_t (*Write)(TextFile* file, AreaIndex& index, const AreaEntry& entry);
 };
+
+// What became of an area.
+enum class AreaOutcome {
+  kAdded,
+  kPresent,   // the file held it before this run
+  kRepeated,  // an earlier area of the same list added it
+};
+
+// Keeps a failure when the file the index was read from is not of the
+// layout (see ReadAreaIndex).
+void CheckShape(const TargetLayout& layout, const AreaIndex& index,
+                const std::string& name);
 
 struct AreaFile;
 
@@ -64,16 +88,22 @@ struct AreaFile;
 // takes its lock, waiting for another run that holds it and saying so once on
 // stderr. A file that is the standard output is refused untouched. Never
 // null; a failure is kept in the text layer's failed state.
-AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout);
+// A dry run opens it only for reading and writes nothing (textfile.h).
+AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout,
+                       bool dry);
 // Reads the index of the areas the file holds, their names cut on the list's
 // characters. A file whose data ends at a 0x1A before its last 128 bytes is
-// refused untouched.
+// refused untouched, and so is one that is not of the layout: one holding only
+// the other layout's blocks, or naming areas the layout's way with no block
+// line at all (an areas list given as the target). An empty file, or one of
+// remarks only, is one of either.
 void ReadAreaIndex(AreaFile* file, Charset charset);
 // The file, for telling it apart from the list.
 const TextFile* AreaText(const AreaFile* file);
-// Appends the area's block unless the file holds an area of that name; true
-// when it was appended. The block is pending until FlushAreas.
-bool AddArea(AreaFile* file, const AreaEntry& entry);
+// Appends the area's block unless the file holds an area of that name. The
+// block is pending until FlushAreas; *number is its number (0 for a layout
+// without numbers).
+AreaOutcome AddArea(AreaFile* file, const AreaEntry& entry, int64_t* number);
 size_t PendingAreaBytes(const AreaFile* file);
 // Writes out the pending blocks; tells how many reached the file, all but a
 // failing one and those after it.

@@ -5,6 +5,7 @@
 void AddIndexName(AreaIndex& index, ShortString name) {
   CutName(name, index.name_max, index.charset);
   AddName(index.names, name);
+  ++index.name_lines;
 }
 
 bool IsUnixPath(std::string_view path) {
@@ -27,4 +28,24 @@ void WriteBlockLine(TextFile* target, std::string_view key,
   WriteText(target, key);
   WriteText(target, value);
   EndLine(target);
+}
+
+// Refuses a file that is not of the layout: blocks of the other layout only,
+// or areas named the layout's way without a block line.
+void CheckShape(const TargetLayout& layout, const AreaIndex& index,
+                const std::string& name) {
+  bool tornado = layout.block_key[0] == '[';
+  int64_t own = tornado ? index.tornado_blocks : index.maximus_blocks;
+  int64_t other = tornado ? index.maximus_blocks : index.tornado_blocks;
+  if (own > 0) return;
+  if (other > 0) {
+    FailWith(std::string("target file holds ") + layout.other_title +
+                 " areas, not " + layout.title + " ones",
+             name, "", std::string("(use ") + layout.other_switch + ")");
+  } else if (index.name_lines > 0) {
+    FailWith(std::string("target file has ") + layout.name_key +
+                 " lines but no " + layout.block_key +
+                 " line, so it is not a " + layout.title + " file",
+             name, "");
+  }
 }

@@ -60,8 +60,8 @@ int64_t NextNumber(AreaIndex& index) {
   return n;
 }
 
-void WriteMaximusArea(TextFile* file, AreaIndex& index,
-                      const AreaEntry& entry) {
+int64_t WriteMaximusArea(TextFile* file, AreaIndex& index,
+                         const AreaEntry& entry) {
   // Maximus for Unix keeps a CR as part of each value it reads: a new file, or
   // one without a line end yet, gets the host's own line ends.
   BeginBlock(file, index.line_end == LineEnd::kUnknown ? HostLineEnd()
@@ -76,13 +76,15 @@ void WriteMaximusArea(TextFile* file, AreaIndex& index,
   WriteBlockLine(file, "   Upload       ", entry.Path);
   WriteBlockLine(file, "End FileArea", "");
   WriteBlockLine(file, ";", "");
-  AddName(index.names, entry.Name);
+  AddName(index.names, entry.Name, true);
   ++index.MaximusAreaCount;
   // Numbers of appended blocks stay below search_from, where no search goes.
   index.search_from = number + 1;
+  return number;
 }
 
 }  // namespace
 
-const TargetLayout kMaximusLayout = {kMaximusNameMax, ReadMaximusLine,
-                                     CheckMaximusArea, WriteMaximusArea};
+const TargetLayout kMaximusLayout = {
+    "Maximus",       "Desc",          "FileArea",       "Tornado",       "-T",
+    kMaximusNameMax, ReadMaximusLine, CheckMaximusArea, WriteMaximusArea};

@@ -8,6 +8,8 @@ constexpr size_t kChunkBytes = 1 << 20;
 constexpr int kLengthBits = 8;
 constexpr int kOffsetBits = 20;
 constexpr size_t kFirstSlots = 1024;
+constexpr uint32_t kOurs = 0x80000000u;
+constexpr uint32_t kCountMask = 0x7FFFFFFFu;
 
 uint32_t Hash(std::string_view s) {
   uint64_t h = 14695981039346656037ull;  // FNV-1a
@@ -45,7 +47,7 @@ size_t Find(const NameCounts& counts, std::string_view name, uint32_t hash) {
   size_t mask = counts.slots.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const NameSlot& slot = counts.slots[i];
-    if (slot.count == 0) return i;
+    if ((slot.count & kCountMask) == 0) return i;
     if (slot.hash == hash && Bytes(counts, slot.ref) == name) return i;
   }
 }
@@ -56,28 +58,34 @@ void Grow(NameCounts& counts) {
   counts.slots.resize(old.empty() ? kFirstSlots : old.size() * 2);
   size_t mask = counts.slots.size() - 1;
   for (const NameSlot& slot : old) {
-    if (slot.count == 0) continue;
+    if ((slot.count & kCountMask) == 0) continue;
     size_t i = slot.hash & mask;
-    while (counts.slots[i].count != 0) i = (i + 1) & mask;
+    while ((counts.slots[i].count & kCountMask) != 0) i = (i + 1) & mask;
     counts.slots[i] = slot;
   }
 }
 
 }  // namespace
 
-void AddName(NameCounts& counts, std::string_view name) {
+void AddName(NameCounts& counts, std::string_view name, bool ours) {
   if ((counts.names + 1) * 2 > counts.slots.size()) Grow(counts);
   uint32_t hash = Hash(name);
   NameSlot& slot = counts.slots[Find(counts, name, hash)];
-  if (slot.count == 0) {
+  if ((slot.count & kCountMask) == 0) {
     slot.ref = Store(counts, name);
     slot.hash = hash;
     ++counts.names;
   }
-  if (slot.count < UINT32_MAX) ++slot.count;
+  if ((slot.count & kCountMask) < kCountMask) ++slot.count;
+  if (ours) slot.count |= kOurs;
 }
 
 int64_t CountName(const NameCounts& counts, std::string_view name) {
   if (counts.slots.empty()) return 0;
-  return counts.slots[Find(counts, name, Hash(name))].count;
+  return counts.slots[Find(counts, name, Hash(name))].count & kCountMask;
+}
+
+bool AddedHere(const NameCounts& counts, std::string_view name) {
+  if (counts.slots.empty()) return false;
+  return (counts.slots[Find(counts, name, Hash(name))].count & kOurs) != 0;
 }

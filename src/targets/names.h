@@ -13,7 +13,9 @@
 struct NameSlot {
   uint64_t ref = 0;  // chunk, offset and length of the name's bytes
   uint32_t hash = 0;
-  uint32_t count = 0;  // 0: a free slot; saturates instead of wrapping
+  // The count in the low 31 bits (0: a free slot; saturates instead of
+  // wrapping), and in the top bit whether this run added the name.
+  uint32_t count = 0;
 };
 
 struct NameCounts {
@@ -23,9 +25,12 @@ struct NameCounts {
   size_t names = 0;
 };
 
-// Names are short strings: at most 255 bytes.
-void AddName(NameCounts& counts, std::string_view name);
+// Names are short strings: at most 255 bytes. A name this run adds itself (a
+// block it appends) is marked so.
+void AddName(NameCounts& counts, std::string_view name, bool ours = false);
 // 0 for a name never added.
 int64_t CountName(const NameCounts& counts, std::string_view name);
+// True when this run added the name.
+bool AddedHere(const NameCounts& counts, std::string_view name);
 
 #endif  // OVX2BBS_TARGETS_NAMES_H_

@@ -23,8 +23,8 @@ int64_t CheckTornadoArea(const AreaIndex& index, const ShortString& name) {
   return CountName(index.names, name);
 }
 
-void WriteTornadoArea(TextFile* file, AreaIndex& index,
-                      const AreaEntry& entry) {
+int64_t WriteTornadoArea(TextFile* file, AreaIndex& index,
+                         const AreaEntry& entry) {
   const ShortString& path = entry.Path;
   BeginBlock(file, index.line_end);
   WriteBlockLine(file, "[FileArea]", "");
@@ -49,10 +49,12 @@ void WriteTornadoArea(TextFile* file, AreaIndex& index,
   WriteBlockLine(file, "Group          ALL", "");
   WriteBlockLine(file, ";", "");
   // The block reads back as its "Name" line says: one more area of this name.
-  AddName(index.names, entry.Name);
+  AddName(index.names, entry.Name, true);
+  return 0;
 }
 
 }  // namespace
 
-const TargetLayout kTornadoLayout = {kTornadoNameMax, ReadTornadoLine,
-                                     CheckTornadoArea, WriteTornadoArea};
+const TargetLayout kTornadoLayout = {
+    "Tornado",       "Area",          "[FileArea]",     "Maximus",       "-M",
+    kTornadoNameMax, ReadTornadoLine, CheckTornadoArea, WriteTornadoArea};

@@ -23,6 +23,7 @@ struct TextFile {
   // Why the host would not let this file be written, reported at the first
   // write; 0 when it would.
   int write_refused = 0;
+  bool discard = false;  // a dry run: what is written goes nowhere
 
   // Reading: a window of the file, in[in_pos..in_len) not yet consumed; in_base
   // is the file offset of in[0].
@@ -38,6 +39,9 @@ struct TextFile {
   bool line_fresh = true;        // only separators since the last line end
   bool word_began_line = false;  // the last word read was the first of its line
   LineEnd first_line_end = LineEnd::kUnknown;
+  int64_t line = 1;       // the line the reader stands on
+  bool after_cr = false;  // the last byte passed over was a CR
+  int64_t word_line = 0;  // the line of the last word read
 
   // Writing: pending output and where each pending block ends in it. Output
   // is passed on once it reaches flush_at bytes (0: at once); blocks only when
@@ -46,6 +50,7 @@ struct TextFile {
   std::vector<size_t> block_ends;
   size_t flush_at = SIZE_MAX;
   std::string line_end = "\r\n";  // what EndLine writes
+  bool line_open = false;         // the last byte written was not an LF
 
   // Appending to a disk file: whether the tail was looked at, the length the
   // file is to have before the first append (its data, less a 0x1A among its

@@ -35,12 +35,16 @@ PlatformHandle PlatformOpenRead(const std::string& name, int* err);
 // write goes to its end); one the host will not let this user write is opened
 // for reading only, *write_err then telling why writing was refused. A FIFO is
 // opened for writing only, which waits until it has a reader.
-PlatformHandle PlatformOpenTarget(const std::string& name, int* write_err,
-                                  int* err);
+//
+// With create false (a dry run), nothing is created and only a disk file is
+// opened: anything else answers kNoHandle with *err 0.
+PlatformHandle PlatformOpenTarget(const std::string& name, bool create,
+                                  int* write_err, int* err);
 
 HandleKind PlatformKind(PlatformHandle h);
 bool PlatformIsTerminal(PlatformHandle h);
 PlatformHandle PlatformStdout();
+bool PlatformStderrIsTerminal();
 
 // True when both handles name one file, under whatever names.
 bool PlatformSameFile(PlatformHandle a, PlatformHandle b);

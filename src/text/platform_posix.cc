@@ -51,16 +51,22 @@ PlatformHandle PlatformOpenRead(const std::string& name, int* err) {
   return OpenWith(name, O_RDONLY, err);
 }
 
-PlatformHandle PlatformOpenTarget(const std::string& name, int* write_err,
-                                  int* err) {
+PlatformHandle PlatformOpenTarget(const std::string& name, bool create,
+                                  int* write_err, int* err) {
   *write_err = 0;
   struct stat st;
+  bool exists = stat(name.c_str(), &st) == 0;
+  if (!create && (!exists || !S_ISREG(st.st_mode))) {
+    *err = 0;
+    return kNoHandle;
+  }
   // Opened for reading too, a FIFO would never wait for its reader: the blocks
   // would sit in the pipe and be lost when the run ends.
-  if (stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+  if (exists && S_ISFIFO(st.st_mode)) {
     return OpenWith(name, O_WRONLY | O_APPEND, err);
   }
-  PlatformHandle h = OpenWith(name, O_RDWR | O_CREAT | O_APPEND, err);
+  PlatformHandle h =
+      OpenWith(name, O_RDWR | O_APPEND | (create ? O_CREAT : 0), err);
   if (h != kNoHandle) return h;
   if (*err != EACCES && *err != EPERM && *err != EROFS) return kNoHandle;
   // A file this user may only read can still be compared with; it fails at
@@ -86,6 +92,8 @@ HandleKind PlatformKind(PlatformHandle h) {
 bool PlatformIsTerminal(PlatformHandle h) { return isatty(Fd(h)) == 1; }
 
 PlatformHandle PlatformStdout() { return STDOUT_FILENO; }
+
+bool PlatformStderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 bool PlatformSameFile(PlatformHandle a, PlatformHandle b) {
   struct stat sa;

@@ -67,12 +67,26 @@ PlatformHandle PlatformOpenRead(const std::string& name, int* err) {
   return Open(name, GENERIC_READ, OPEN_EXISTING, err);
 }
 
-PlatformHandle PlatformOpenTarget(const std::string& name, int* write_err,
-                                  int* err) {
+PlatformHandle PlatformOpenTarget(const std::string& name, bool create,
+                                  int* write_err, int* err) {
   *write_err = 0;
+  if (!create) {
+    DWORD attributes = GetFileAttributesW(WideName(name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      *err = 0;
+      return kNoHandle;
+    }
+  }
   // Writes go to the end of the file (see PlatformWriteAll); writing data is
   // needed too, for the cut at the end-of-file mark.
-  PlatformHandle h = Open(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, err);
+  PlatformHandle h = Open(name, GENERIC_READ | GENERIC_WRITE,
+                          create ? OPEN_ALWAYS : OPEN_EXISTING, err);
+  if (h != kNoHandle && !create && GetFileType(Win(h)) != FILE_TYPE_DISK) {
+    CloseHandle(Win(h));
+    *err = 0;
+    return kNoHandle;
+  }
   if (h != kNoHandle) return h;
   if (*err != ERROR_ACCESS_DENIED && *err != ERROR_WRITE_PROTECT) {
     return kNoHandle;
@@ -140,6 +154,10 @@ bool PlatformIsTerminal(PlatformHandle h) {
 
 PlatformHandle PlatformStdout() {
   return Ours(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+bool PlatformStderrIsTerminal() {
+  return PlatformIsTerminal(Ours(GetStdHandle(STD_ERROR_HANDLE)));
 }
 
 long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err) {

@@ -98,7 +98,7 @@ bool CannotRead(TextFile* f) {
 
 bool CannotWrite(TextFile* f) {
   if (io_failed) return true;
-  if (f->handle == kNoHandle) {
+  if (f->handle == kNoHandle && !f->discard) {
     Fail(f, "cannot write", kErrNotOpen);
     return true;
   }
@@ -106,7 +106,9 @@ bool CannotWrite(TextFile* f) {
 }
 
 void Queue(TextFile* f, std::string_view bytes) {
+  if (bytes.empty()) return;
   f->out.append(bytes.data(), bytes.size());
+  f->line_open = bytes.back() != '\n';
   if (f->out.size() >= f->flush_at) FlushFile(f);
 }
 
@@ -210,6 +212,7 @@ size_t WriteBlocks(TextFile* f) {
     Fail(f, "cannot write", f->write_refused);
     return 0;
   }
+  if (f->discard) return blocks;
   if (!CutTail(f)) return 0;
   AppendFailure failure;
   if (AppendOut(f, 0, f->out.size(), &failure)) return blocks;
@@ -250,13 +253,15 @@ void ResetIoError() {
   first_failure = IoFailure();
 }
 
-void FailWith(std::string what, std::string file, std::string reason) {
+void FailWith(std::string what, std::string file, std::string reason,
+              std::string hint) {
   if (io_failed) return;
   io_failed = true;
   first_failure.failed = true;
   first_failure.what = std::move(what);
   first_failure.file = std::move(file);
   first_failure.reason = std::move(reason);
+  first_failure.hint = std::move(hint);
 }
 
 void WriteErrorLine(std::string_view text) {
@@ -280,10 +285,15 @@ TextFile* OpenRead(const std::string& name, const char* role) {
   return f;
 }
 
-TextFile* OpenTarget(const std::string& name, const char* role) {
+TextFile* OpenTarget(const std::string& name, const char* role, bool dry) {
   int err = 0;
   int write_err = 0;
-  PlatformHandle h = PlatformOpenTarget(name, &write_err, &err);
+  PlatformHandle h = PlatformOpenTarget(name, !dry, &write_err, &err);
+  if (h == kNoHandle && dry && err == 0) {
+    TextFile* f = NewFile(name, role, kNoHandle);
+    f->discard = true;
+    return f;
+  }
   if (h == kNoHandle) {
     if (!io_failed) {
       FailWith(std::string("cannot open ") + role, name, PlatformReason(err));
@@ -295,6 +305,7 @@ TextFile* OpenTarget(const std::string& name, const char* role) {
   // to it does not come back.
   f->readable = f->kind == HandleKind::kDisk;
   f->write_refused = write_err;
+  f->discard = dry;
   if (f->readable) f->in.resize(kReadWindow);
   return f;
 }
@@ -314,7 +325,7 @@ void CloseFile(TextFile* f) {
     FlushBlocks(f);
   }
   // Standard output belongs to the caller; it is closed at the process's end.
-  if (f->handle != PlatformStdout()) {
+  if (f->handle != PlatformStdout() && f->handle != kNoHandle) {
     int err = 0;
     if (!PlatformClose(f->handle, &err)) Fail(f, "cannot close", err);
   }
@@ -326,6 +337,10 @@ const std::string& FileName(const TextFile* f) { return f->name; }
 bool IsDiskFile(const TextFile* f) { return f->kind == HandleKind::kDisk; }
 
 bool IsTerminal(const TextFile* f) { return f->terminal; }
+
+bool ErrorsOnTerminal() { return PlatformStderrIsTerminal(); }
+
+bool LineOpen(const TextFile* f) { return f->line_open; }
 
 bool ShowsUtf8(const TextFile* f) { return f->utf8_terminal; }
 
@@ -341,6 +356,7 @@ bool IsStdoutFile(const TextFile* f) {
 }
 
 bool TryLock(TextFile* f) {
+  if (f->handle == kNoHandle) return true;
   int err = 0;
   if (PlatformLock(f->handle, false, &err)) return true;
   if (err == 0) return false;
@@ -369,6 +385,8 @@ void SkipLine(TextFile* f) {
         f->first_line_end = c == kLf ? LineEnd::kLf : LineEnd::kCrLf;
       }
       f->line_fresh = true;
+      ++f->line;
+      f->after_cr = false;
       if (c == kCr && Fill(f) && !io_failed && f->in[f->in_pos] == kLf) {
         f->in_pos++;
       }
@@ -447,6 +465,10 @@ void SetLineEnd(TextFile* f, LineEnd line_end) {
 
 void FlushFile(TextFile* f) {
   if (f->out.empty()) return;
+  if (f->discard) {
+    f->out.clear();
+    return;
+  }
   int err = 0;
   // Pending output was written before any failure, so it goes out whatever
   // the failed state: the console's does at the end of a run.

@@ -35,6 +35,7 @@ struct IoFailure {
   std::string file;  // the file's name, as given
   // The host's words; empty when the failure is of the program's own finding.
   std::string reason;
+  std::string hint;  // what to do about it, told after the file: "(use -T)"
 };
 
 const IoFailure& IoError();
@@ -42,7 +43,8 @@ bool IoFailed();
 // Forgets the failed state; only a new run does this.
 void ResetIoError();
 // Sets the failed state with a failure of the program's own finding.
-void FailWith(std::string what, std::string file, std::string reason);
+void FailWith(std::string what, std::string file, std::string reason,
+              std::string hint = "");
 
 // One line on standard error, as "ovx2bbs: <text>".
 void WriteErrorLine(std::string_view text);
@@ -66,7 +68,12 @@ TextFile* OpenRead(const std::string& name, const char* role);
 // only. Nothing is written or cut before the first block goes out. Null when
 // the host refuses it (the failure is kept). A file this user may not write
 // still opens; the first block to append fails.
-TextFile* OpenTarget(const std::string& name, const char* role);
+//
+// A dry run opens the file only when it is a disk file, creates nothing, and
+// never writes: blocks count as written (unless the host would have refused
+// the write, which fails as it would have), and a file that is missing reads as
+// empty.
+TextFile* OpenTarget(const std::string& name, const char* role, bool dry);
 // Standard output, passed on at once when it is a terminal and buffered
 // otherwise.
 TextFile* OpenConsole();
@@ -77,6 +84,10 @@ const std::string& FileName(const TextFile* f);
 // A plain disk file: its data can be read, and what is appended reads back.
 bool IsDiskFile(const TextFile* f);
 bool IsTerminal(const TextFile* f);
+// Standard error is a terminal too.
+bool ErrorsOnTerminal();
+// What was written last did not end a line.
+bool LineOpen(const TextFile* f);
 // A terminal that shows UTF-8.
 bool ShowsUtf8(const TextFile* f);
 // Both are one file, under whatever names.

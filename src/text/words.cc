@@ -28,7 +28,11 @@ constexpr std::array<unsigned char, 256> MakeUpperTable() {
 // A separator the word reader passes over: it keeps the line tracking up to
 // date.
 inline void PassSeparator(TextFile* f, int c) {
+  // CR LF, a lone CR and a lone LF each end one line.
+  bool lf_after_cr = c == kLf && f->after_cr;
+  f->after_cr = c == kCr;
   if (c == kCr || c == kLf) {
+    if (!lf_after_cr) ++f->line;
     f->line_fresh = true;
     if (f->first_line_end == LineEnd::kUnknown) {
       f->first_line_end = c == kLf ? LineEnd::kLf : LineEnd::kCrLf;
@@ -105,6 +109,8 @@ void ReadBytesOfWord(TextFile* f, ShortString& word) {
       }
       begun = true;
       f->word_began_line = f->line_fresh;
+      f->word_line = f->line;
+      f->after_cr = false;
       f->line_fresh = false;
     }
     const unsigned char* start = p;
@@ -139,6 +145,8 @@ void ReadWordInto(TextFile* f, ShortString& word) {
 }
 
 bool WordBeganLine(const TextFile* f) { return f->word_began_line; }
+
+int64_t WordLine(const TextFile* f) { return f->word_line; }
 
 ShortString ReadRestOfLine(TextFile* f, ShortString& next) {
   ShortString joined;

@@ -42,6 +42,10 @@ void ReadWordInto(TextFile* f, ShortString& word);
 // LF or CR LF).
 bool WordBeganLine(const TextFile* f);
 
+// The line the word ReadWord returned last stands on, counted from 1; CR LF,
+// a lone CR and a lone LF each end a line.
+int64_t WordLine(const TextFile* f);
+
 // The words after the last one read, up to the end of its line, joined by
 // single blanks (at most 255 bytes). The first word of the next line, or the
 // empty word at the end of the data, is left in next.

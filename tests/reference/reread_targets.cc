@@ -5,6 +5,7 @@
 // that the conversion loop, the layouts and the text layer are the same in
 // both.
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "targets/areafile.h"
@@ -14,7 +15,8 @@ struct AreaFile {
   const TargetLayout* layout = nullptr;
   TextFile* text = nullptr;  // open between OpenAreaFile and the first area
   Charset charset = Charset::kCp866;
-  size_t unreported = 0;  // blocks written since the last FlushAreas
+  std::set<std::string> added;  // names of the blocks this run appended
+  size_t unreported = 0;        // blocks written since the last FlushAreas
 };
 
 namespace {
@@ -23,6 +25,8 @@ void ReadFresh(TextFile* text, const TargetLayout& layout, AreaIndex& index) {
   ShortString word = ReadWord(text);
   while (!word.empty()) {
     if (WordBeganLine(text)) {
+      index.tornado_blocks += UpperCase(word) == "[FILEAREA]";
+      index.maximus_blocks += UpperCase(word) == "FILEAREA";
       layout.ReadLine(text, word, index);
     } else {
       word = ReadWord(text);
@@ -34,19 +38,21 @@ void ReadFresh(TextFile* text, const TargetLayout& layout, AreaIndex& index) {
 
 }  // namespace
 
-AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout) {
+AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout,
+                       bool) {
   AreaFile* file = new AreaFile;
   file->name = name;
   file->layout = &layout;
-  file->text = OpenTarget(name, "target file");
+  file->text = OpenTarget(name, "target file", false);
   return file;
 }
 
 void ReadAreaIndex(AreaFile* file, Charset charset) {
   file->charset = charset;
   if (file->text == nullptr || IoFailed() || !IsDiskFile(file->text)) return;
-  AreaIndex ignored;
-  ReadFresh(file->text, *file->layout, ignored);
+  AreaIndex first;
+  ReadFresh(file->text, *file->layout, first);
+  CheckShape(*file->layout, first, file->name);
   if (BytesAfterData(file->text) > kCutTail) {
     FailWith("target file has an end-of-file mark before its end", file->name,
              "");
@@ -55,24 +61,30 @@ void ReadAreaIndex(AreaFile* file, Charset charset) {
 
 const TextFile* AreaText(const AreaFile* file) { return file->text; }
 
-bool AddArea(AreaFile* file, const AreaEntry& entry) {
-  if (IoFailed()) return false;
+AreaOutcome AddArea(AreaFile* file, const AreaEntry& entry, int64_t* number) {
+  *number = 0;
+  if (IoFailed()) return AreaOutcome::kPresent;
   CloseFile(file->text);
-  file->text = OpenTarget(file->name, "target file");
-  if (file->text == nullptr) return false;
+  file->text = OpenTarget(file->name, "target file", false);
+  if (file->text == nullptr) return AreaOutcome::kPresent;
   AreaIndex index;
   index.name_max = file->layout->name_max;
   index.charset = file->charset;
   if (IsDiskFile(file->text)) ReadFresh(file->text, *file->layout, index);
   AreaEntry fitted = entry;
   CutName(fitted.Name, index.name_max, index.charset);
-  if (IoFailed() || file->layout->Check(index, fitted.Name) != 0) return false;
-  file->layout->Write(file->text, index, fitted);
+  if (IoFailed()) return AreaOutcome::kPresent;
+  if (file->layout->Check(index, fitted.Name) != 0) {
+    return file->added.count(fitted.Name) != 0 ? AreaOutcome::kRepeated
+                                               : AreaOutcome::kPresent;
+  }
+  *number = file->layout->Write(file->text, index, fitted);
+  file->added.insert(fitted.Name);
   EndBlock(file->text);
   file->unreported += FlushBlocks(file->text);
   CloseFile(file->text);
   file->text = nullptr;
-  return true;
+  return AreaOutcome::kAdded;
 }
 
 size_t PendingAreaBytes(const AreaFile*) { return 0; }
