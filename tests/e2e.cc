@@ -184,7 +184,8 @@ RunResult RunProgram(const std::string& dir,
 
 RunResult RunOnTerminal(const std::string& dir,
                         const std::vector<std::string>& args,
-                        const std::vector<std::string>& env) {
+                        const std::vector<std::string>& env,
+                        const RunOptions& options) {
   RunResult result;
   int master = -1;
   int slave = -1;
@@ -203,7 +204,14 @@ RunResult RunOnTerminal(const std::string& dir,
   if (pid == 0) {
     close(master);
     dup2(slave, 1);
+    if (options.errors_on_terminal) dup2(slave, 2);
     if (chdir(dir.c_str()) != 0) _exit(121);
+    if (options.file_size_limit >= 0) {
+      struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
+                             static_cast<rlim_t>(options.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
+      signal(SIGXFSZ, SIG_IGN);
+    }
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     execvp(argv[0], argv.data());
     _exit(124);

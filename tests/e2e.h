@@ -38,6 +38,7 @@ struct RunOptions {
   std::string stdout_path;    // where stdout goes instead of being captured
   long file_size_limit = -1;  // RLIMIT_FSIZE for the child, in bytes
   bool as_nobody = false;     // drop root rights in the child
+  bool errors_on_terminal = false;  // RunOnTerminal: stderr goes there too
   const char* program =
       "OVX2BBS";  // the environment setting that names the program
 };
@@ -78,10 +79,12 @@ RunResult RunProgram(const std::string& dir,
 
 // Runs the program with stdout on a terminal (a pseudo-terminal passing bytes
 // as they are) and these extra environment settings; out holds what the
-// terminal received.
+// terminal received. Of the options, the file-size limit and whether stderr
+// goes to the terminal too count.
 RunResult RunOnTerminal(const std::string& dir,
                         const std::vector<std::string>& args,
-                        const std::vector<std::string>& env);
+                        const std::vector<std::string>& env,
+                        const RunOptions& options = RunOptions());
 
 // Shows bytes in a failure message with control and high bytes escaped.
 std::string Visible(const std::string& bytes);

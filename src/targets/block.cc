@@ -46,6 +46,6 @@ void CheckShape(const TargetLayout& layout, const AreaIndex& index,
     FailWith(std::string("target file has ") + layout.name_key +
                  " lines but no " + layout.block_key +
                  " line, so it is not a " + layout.title + " file",
-             name, "");
+             name, "", "(an areas list? It is the first argument)");
   }
 }

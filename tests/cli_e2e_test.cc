@@ -1,0 +1,270 @@
+// The sysop's command line around the three arguments: help, version, options,
+// warnings that point at the list's line, and the check that the file-area file
+// is of the selected layout.
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+
+namespace {
+
+const std::string kUsage = std::string(kTitle) +
+                           "Example: ovx2bbs.exe ovxareas.ini filearea.ctl "
+                           "<switch>\r\nAvailable switches are:\r\n  -T - "
+                           "convert to Tornado 1.x BBS\r\n  -M - convert to "
+                           "Maximus 3.x BBS\r\n";
+
+std::string Warning(const std::string& list, int line,
+                    const std::string& what) {
+  return "ovx2bbs: " + list + ":" + std::to_string(line) +
+         ": warning: " + what + "\n";
+}
+
+const char kVersion[] = "ovx2bbs 1.1.0\r\n";
+
+class CommandLine : public testing::TestWithParam<E2eCase> {};
+
+TEST_P(CommandLine, RunsAsExpected) { CheckCase(GetParam()); }
+
+const std::string kList = "AREA a c:\\a\\ DESC Apps\r\n";
+
+const E2eCase kCommandLines[] = {
+    {"Version", {"--version"}, {}, kVersion, "", 0, {}},
+    // A file named like an option still works in a run of three arguments.
+    {"FileNamedLikeAnOption",
+     {"-n", "tgt", "-T"},
+     {{"-n", kList}},
+     Console("+"),
+     "",
+     0,
+     {{"tgt", Tornado("Apps", "C:\\A\\")}}},
+    {"UnknownOption",
+     {"-x", "src", "tgt", "-T"},
+     {{"src", kList}},
+     kUsage,
+     "",
+     2,
+     {}},
+    {"OptionAfterTheArguments",
+     {"src", "tgt", "-T", "-n"},
+     {{"src", kList}},
+     kUsage,
+     "",
+     2,
+     {}},
+    {"DoubleDashEndsOptions",
+     {"-v", "--", "-n", "tgt", "-T"},
+     {{"-n", kList}},
+     Console("+") + "Added:\r\n  \"Apps\"  C:\\A\\\r\n",
+     "",
+     0,
+     {{"tgt", Tornado("Apps", "C:\\A\\")}}},
+    {"TooManyArgumentsAfterOptions",
+     {"-n", "src", "tgt", "-T", "extra"},
+     {{"src", kList}},
+     kUsage,
+     "",
+     2,
+     {}},
+    {"VerboseTornado",
+     {"-v", "src", "tgt", "-T"},
+     {{"src", kList + "AREA b /srv/b/ DESC Old\r\n"},
+      {"tgt", Tornado("Old", "/srv/b/")}},
+     Console("+.") + "Added:\r\n  \"Apps\"  C:\\A\\\r\n",
+     "",
+     0,
+     {{"tgt", Tornado("Old", "/srv/b/") + Tornado("Apps", "C:\\A\\")}}},
+    {"VerboseMaximusGivesNumbers",
+     {"--verbose", "src", "tgt", "-M"},
+     {{"src", kList + "AREA b c:\\b\\\r\n"}, {"tgt", "FileArea 7\r\n"}},
+     Console("++") +
+         "Added:\r\n      1  \"Apps\"  C:\\A\\\r\n      2  \"B\"  C:\\B\\\r\n",
+     "",
+     0,
+     {{"tgt", "FileArea 7\r\n" + Maximus(1, "Apps", "C:\\A\\") +
+                  Maximus(2, "B", "C:\\B\\")}}},
+    // Warnings name the list's line where the area's AREA stands; the run and
+    // its status go on as before.
+    {"ForgottenPathPassesTheAreaOver",
+     {"src", "tgt", "-T"},
+     {{"src",
+       "; remark\r\nAREA newapps DESC New apps\r\nAREA b c:\\b\\ DESC "
+       "Intact\r\n"}},
+     Console("+"),
+     Warning("src", 2,
+             "area NEWAPPS has no path (DESC follows its tag); the area is "
+             "passed over"),
+     0,
+     {{"tgt", Tornado("Intact", "C:\\B\\")}}},
+    {"KeywordForTag",
+     {"src", "tgt", "-M"},
+     {{"src", "AREA\r\nLINKS 2:5020/1\r\nAREA b c:\\b\\\r\n"}},
+     Console("+"),
+     Warning("src", 1,
+             "AREA is followed by LINKS instead of a tag and a path; the area "
+             "is passed over"),
+     0,
+     {{"tgt", Maximus(1, "B", "C:\\B\\", NewFileEol())}}},
+    {"ListEndsBeforePath",
+     {"src", "tgt", "-T"},
+     {{"src", kList + "\r\nAREA last"}},
+     Console("+"),
+     Warning("src", 3,
+             "the list ends before the path of area LAST; the area is passed "
+             "over"),
+     0,
+     {{"tgt", Tornado("Apps", "C:\\A\\")}}},
+    {"AreaInsideDescription",
+     {"src", "tgt", "-T"},
+     {{"src", "AREA l c:\\l\\\r\nDESC Local area network c:\\n\\\r\n"}},
+     Console("++"),
+     Warning("src", 2,
+             "\"area\" in the description of area L began a new area: a "
+             "description cannot hold the word \"area\""),
+     0,
+     {{"tgt", Tornado("Local", "C:\\L\\") + Tornado("NETWORK", "C:\\N\\")}}},
+    {"PathThatIsNoDirectory",
+     {"src", "tgt", "-T"},
+     {{"src", "\r\n\r\nAREA t tools\r\n"}},
+     Console("+"),
+     Warning("src", 3,
+             "the path tools of area T does not look like a directory (no \\, "
+             "/ or :)"),
+     0,
+     {{"tgt", Tornado("T", "TOOLS")}}},
+    {"SameNameTwiceInTheList",
+     {"src", "tgt", "-T"},
+     {{"src", kList + "AREA b c:\\b\\ DESC Apps\r\n"},
+      {"tgt", "[FileArea]\r\nName \"Old\"\r\n"}},
+     Console("+."),
+     Warning("src", 2,
+             "area B is not added: an earlier area of this list has the same "
+             "name, \"Apps\""),
+     0,
+     {{"tgt", "[FileArea]\r\nName \"Old\"\r\n" + Tornado("Apps", "C:\\A\\")}}},
+    // The file-area file must look like the selected layout; the wrong one is
+    // refused before anything is touched.
+    {"ArgumentsSwappedTornado",
+     {"tgt", "src", "-T"},
+     {{"src", kList}, {"tgt", Tornado("Apps", "C:\\A\\")}},
+     kTitle,
+     "ovx2bbs: target file has Area lines but no [FileArea] line, so it is not "
+     "a Tornado file: src (an areas list? It is the first argument)\n",
+     1,
+     {}},
+    {"ArgumentsSwappedMaximus",
+     {"tgt", "src", "-M"},
+     {{"src", "AREA a c:\\a\\\r\nDESC Apps\r\n"}, {"tgt", ""}},
+     kTitle,
+     "ovx2bbs: target file has Desc lines but no FileArea line, so it is not "
+     "a Maximus file: src (an areas list? It is the first argument)\n",
+     1,
+     {}},
+    {"MaximusSwitchOnTornadoFile",
+     {"src", "tgt", "-M"},
+     {{"src", kList}, {"tgt", Tornado("Old", "C:\\O\\")}},
+     kTitle,
+     "ovx2bbs: target file holds Tornado areas, not Maximus ones: tgt (use "
+     "-T)\n",
+     1,
+     {}},
+    {"TornadoSwitchOnMaximusFile",
+     {"src", "tgt", "-T"},
+     {{"src", kList}, {"tgt", Maximus(1, "Old", "C:\\O\\")}},
+     kTitle,
+     "ovx2bbs: target file holds Maximus areas, not Tornado ones: tgt (use "
+     "-M)\n",
+     1,
+     {}},
+    {"RemarksOnlySuitEither",
+     {"src", "tgt", "-M"},
+     {{"src", kList}, {"tgt", "; areas follow\r\n"}},
+     Console("+"),
+     "",
+     0,
+     {{"tgt", "; areas follow\r\n" + Maximus(1, "Apps", "C:\\A\\")}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(kCommandLines),
+                         [](const testing::TestParamInfo<E2eCase>& info) {
+                           return info.param.name;
+                         });
+
+// Help goes to stdout with status 0, however it is asked for.
+TEST(Help, ExplainsTheArguments) {
+  for (const char* ask : {"--help", "-h", "/?"}) {
+    SCOPED_TRACE(ask);
+    ScratchDir dir;
+    RunResult r = RunProgram(dir.path(), {ask});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, kUsage.size()), kUsage);
+    for (const char* part :
+         {"--dry-run", "--verbose", "Exit status", "README", "\r\n"}) {
+      EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    }
+  }
+}
+
+// A dry run prints what the real run prints, and leaves every file as it was,
+// a missing one missing.
+TEST(DryRun, PrintsTheRealRunAndTouchesNothing) {
+  const std::string list = kList + "AREA b c:\\b\\ DESC Old\r\n";
+  struct {
+    const char* name;
+    std::optional<std::string> target;
+    bool read_only;
+  } rows[] = {
+      {"NewTarget", std::nullopt, false},
+      {"ExistingTarget", Tornado("Old", "C:\\B\\") + "\x1A junk after the mark",
+       false},
+      {"ReadOnlyTarget", Tornado("Old", "C:\\B\\"), true},
+      {"ReadOnlyTargetHoldingEveryArea",
+       Tornado("Old", "C:\\B\\") + Tornado("Apps", "C:\\A\\"), true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.read_only && TestingWindowsBuild()) continue;  // runs as nobody
+    RunResult runs[2];
+    std::optional<std::string> after[2];
+    for (int dry = 0; dry < 2; ++dry) {
+      ScratchDir dir;
+      WriteBytes(dir / "src", list);
+      if (row.target) WriteBytes(dir / "tgt", *row.target);
+      if (row.read_only) ASSERT_EQ(chmod((dir / "tgt").c_str(), 0444), 0);
+      RunOptions options;
+      options.as_nobody = row.read_only && geteuid() == 0;
+      std::vector<std::string> args = {"src", "tgt", "-T"};
+      if (dry) args.insert(args.begin(), "--dry-run");
+      runs[dry] = RunProgram(dir.path(), args, options);
+      after[dry] = ReadBytes(dir / "tgt");
+    }
+    EXPECT_EQ(after[1], row.target) << "the dry run touched the file";
+    EXPECT_EQ(Visible(runs[1].out), Visible(runs[0].out));
+    EXPECT_EQ(runs[1].err, runs[0].err);
+    EXPECT_EQ(runs[1].status, runs[0].status);
+  }
+}
+
+// On a terminal, a failure after the marks starts on a line of its own.
+TEST(FailureLine, StartsOnItsOwnLineAfterMarks) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "on a terminal, wine's console redraws the text";
+  }
+  ScratchDir dir;
+  const std::string before = Tornado("Apps", "C:\\A\\");
+  WriteBytes(dir / "src", kList + "AREA b c:\\b\\ DESC New\r\n");
+  WriteBytes(dir / "tgt", before);
+  RunOptions options;
+  options.errors_on_terminal = true;
+  options.file_size_limit = static_cast<long>(before.size());
+  RunResult r =
+      RunOnTerminal(dir.path(), {"src", "tgt", "-T"}, {"LC_ALL=C"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Visible(r.out),
+            Visible(std::string(kTitle) +
+                    "\xB0\r\novx2bbs: cannot write target file: tgt: File too "
+                    "large\n"));
+  EXPECT_EQ(ReadBytes(dir / "tgt"), before);
+}
+
+}  // namespace
