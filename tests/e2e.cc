@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -157,9 +158,16 @@ RunResult Wait(pid_t pid, const std::string& capture_dir) {
   result.err = ReadBytes(capture_dir + "/stderr").value_or("");
   // The Windows C runtime ends stderr lines with CR LF, as Windows does.
   if (TestingWindowsBuild()) {
-    for (size_t at; (at = result.err.find("\r\n")) != std::string::npos;) {
-      result.err.erase(at, 1);
+    std::string folded;
+    folded.reserve(result.err.size());
+    for (size_t i = 0; i < result.err.size(); ++i) {
+      if (result.err[i] == '\r' && i + 1 < result.err.size() &&
+          result.err[i + 1] == '\n') {
+        continue;
+      }
+      folded += result.err[i];
     }
+    result.err = std::move(folded);
   }
   return result;
 }
