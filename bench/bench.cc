@@ -1,9 +1,15 @@
 // Times whole conversions of generated areas lists: into an empty target, then
 // again into the target that run produced (every area present), for both
-// targets, beside the bare cost of splitting the same bytes into words
-// (`LC_ALL=C wc -w`).
+// targets, beside the floor of moving the same bytes at all and the cost of
+// splitting them into words (`LC_ALL=C wc -w`). The floor of a conversion into
+// a new file is reading the list and writing that many bytes into a new file
+// (`cat list > /dev/null; cat produced > new`); the floor of a rerun is looking
+// at every byte of both once (`LC_ALL=C wc -l list file`).
 //
 //   ovx2bbs_bench [--max AREAS] [--repeat N] [--dir DIR]
+//
+// --max 1000000 leaves out the 10,000,000-area row (about 5 GB of files and a
+// few minutes) on a small machine.
 //
 // Each figure is the fastest of N runs (3 by default), so that a busy moment of
 // the machine does not pass for the program's cost.
@@ -76,10 +82,43 @@ Measure CountWords(const std::string& source, const std::string& target) {
   });
 }
 
+// Reads the list and writes the produced file's bytes into a new file.
+Measure NewFileFloor(const std::string& source, const std::string& produced,
+                     const std::string& copy) {
+  std::remove(copy.c_str());
+  Measure m = InChild([&] {
+    execlp("sh", "sh", "-c", "cat \"$1\" > /dev/null && cat \"$2\" > \"$3\"",
+           "sh", source.c_str(), produced.c_str(), copy.c_str(), nullptr);
+    return 127;
+  });
+  std::remove(copy.c_str());
+  return m;
+}
+
+// Looks at every byte of both files once.
+Measure RerunFloor(const std::string& source, const std::string& target) {
+  return InChild([&] {
+    setenv("LC_ALL", "C", 1);
+    execlp("wc", "wc", "-l", source.c_str(), target.c_str(), nullptr);
+    return 127;
+  });
+}
+
+// The fastest of repeat runs.
+template <typename Fn>
+Measure Fastest(int repeat, Fn fn) {
+  Measure best = fn();
+  for (int r = 1; r < repeat; ++r) {
+    Measure again = fn();
+    if (again.seconds < best.seconds) best = again;
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int64_t max_areas = 1000000;
+  int64_t max_areas = 10000000;
   int repeat = 3;
   std::string dir = "/tmp";
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -92,9 +131,9 @@ int main(int argc, char** argv) {
     std::perror("ovx2bbs_bench: cannot make a scratch directory");
     return 1;
   }
-  std::printf("%-7s %9s %-7s %8s %12s %8s %8s %9s %8s %6s\n", "target", "areas",
-              "run", "seconds", "areas/s", "MB/s", "peak MB", "wc -w s", "x wc",
-              "x10");
+  std::printf("%-7s %9s %-7s %8s %12s %8s %8s %8s %8s %8s %8s %6s\n", "target",
+              "areas", "run", "seconds", "areas/s", "MB/s", "peak MB",
+              "floor s", "x floor", "wc -w s", "x wc", "x10");
   const char* kinds[][2] = {{"-T", "tornado"}, {"-M", "maximus"}};
   for (const auto& kind : kinds) {
     double previous[2] = {0, 0};
@@ -125,11 +164,12 @@ int main(int argc, char** argv) {
           if (r == 0 || one.seconds < m.seconds) m.seconds = one.seconds;
           if (one.peak_mb > m.peak_mb) m.peak_mb = one.peak_mb;
         }
-        Measure wc = CountWords(source, target);
-        for (int r = 1; r < repeat; ++r) {
-          Measure again = CountWords(source, target);
-          if (again.seconds < wc.seconds) wc.seconds = again.seconds;
-        }
+        Measure wc =
+            Fastest(repeat, [&] { return CountWords(source, target); });
+        Measure floor = Fastest(repeat, [&] {
+          return run == 0 ? NewFileFloor(source, target, target + ".copy")
+                          : RerunFloor(source, target);
+        });
         // Bytes read (source and target) and written (target).
         double mb =
             static_cast<double>(FileSize(source) + before + (after - before)) /
@@ -141,11 +181,12 @@ int main(int argc, char** argv) {
         }
         previous[run] = m.seconds;
         std::printf(
-            "%-7s %9lld %-7s %8.3f %12.0f %8.1f %8.1f %9.3f %8.2f %6s\n",
+            "%-7s %9lld %-7s %8.3f %12.0f %8.1f %8.1f %8.3f %8.2f %8.3f %8.2f "
+            "%6s\n",
             kind[1], static_cast<long long>(areas),
             run == 0 ? "new" : "present", m.seconds, areas / m.seconds,
-            mb / m.seconds, m.peak_mb, wc.seconds, m.seconds / wc.seconds,
-            growth);
+            mb / m.seconds, m.peak_mb, floor.seconds, m.seconds / floor.seconds,
+            wc.seconds, m.seconds / wc.seconds, growth);
         std::fflush(stdout);
       }
       std::remove(source.c_str());
