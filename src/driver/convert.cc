@@ -76,7 +76,7 @@ void ShowMark(RunState& run, HeldMarks& held, bool added) {
 }
 
 // Hands one area to the selected target: appended when the target lacks it.
-void ConvertArea(RunState& run, const AreaEntry& Entry, const ShortString& tag,
+void ConvertArea(RunState& run, AreaEntry& Entry, const ShortString& tag,
                  int64_t area_line, HeldMarks& held) {
   int64_t number = 0;
   AreaOutcome outcome = AddArea(run.TargetFile, Entry, &number);
@@ -118,6 +118,9 @@ void ConvertAreas(RunState& run) {
   // The area being read began inside the description of the one before it.
   bool began_in_description = false;
   ShortString previous_tag;
+  // Kept across areas, so that a long list does not allocate for every area.
+  ShortString tag;
+  ShortString path;
   do {
     ReadWordInto(source, CurrentWord);
     while (FoldsTo(CurrentWord, "AREA")) {
@@ -132,7 +135,7 @@ void ConvertAreas(RunState& run) {
       }
       // A forgotten tag or path: the keyword in its place is read again as
       // what it is, so the next area stays whole.
-      ShortString tag = ReadWord(source);
+      ReadWordInto(source, tag);
       if (tag.empty()) {
         Warn(run, area_line, "the list ends right after AREA");
         break;
@@ -144,7 +147,7 @@ void ConvertAreas(RunState& run) {
         CurrentWord = tag;
         continue;
       }
-      ShortString path = ReadWord(source);
+      ReadWordInto(source, path);
       if (path.empty()) {
         Warn(run, area_line,
              "the list ends before the path of area " +
@@ -158,9 +161,13 @@ void ConvertAreas(RunState& run) {
         CurrentWord = path;
         continue;
       }
-      Entry.Name = UpperCase(tag, charset);
+      FoldInto(Entry.Name, tag, charset);
       // A Unix path names its directory in its own letter case.
-      Entry.Path = IsUnixPath(path) ? path : UpperCase(path, charset);
+      if (IsUnixPath(path)) {
+        Entry.Path = path;
+      } else {
+        FoldInto(Entry.Path, path, charset);
+      }
       if (!LooksLikeDirectory(path)) {
         Warn(run, area_line,
              "the path " + path + " of area " + Entry.Name +
@@ -178,7 +185,7 @@ void ConvertAreas(RunState& run) {
         // for every later area without a description.
         if (!description.empty()) Entry.Name = description;
       }
-      previous_tag = UpperCase(tag, charset);
+      FoldInto(previous_tag, tag, charset);
       ConvertArea(run, Entry, previous_tag, area_line, held);
       // An "AREA" that ended this definition (the StopWord, still in
       // CurrentWord) begins the next one.

@@ -70,10 +70,9 @@ void ReadAreaIndex(AreaFile* file, Charset charset) {
 
 const TextFile* AreaText(const AreaFile* file) { return file->text; }
 
-AreaOutcome AddArea(AreaFile* file, const AreaEntry& entry, int64_t* number) {
+AreaOutcome AddArea(AreaFile* file, AreaEntry& fitted, int64_t* number) {
   *number = 0;
   if (file->text == nullptr || IoFailed()) return AreaOutcome::kPresent;
-  AreaEntry fitted = entry;
   CutName(fitted.Name, file->index.name_max, file->index.charset);
   if (file->layout->Check(file->index, fitted.Name) != 0) {
     return AddedHere(file->index.names, fitted.Name) ? AreaOutcome::kRepeated

@@ -100,10 +100,10 @@ AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout,
 void ReadAreaIndex(AreaFile* file, Charset charset);
 // The file, for telling it apart from the list.
 const TextFile* AreaText(const AreaFile* file);
-// Appends the area's block unless the file holds an area of that name. The
-// block is pending until FlushAreas; *number is its number (0 for a layout
-// without numbers).
-AreaOutcome AddArea(AreaFile* file, const AreaEntry& entry, int64_t* number);
+// Appends the area's block unless the file holds an area of that name; the
+// entry's name is cut first to what the layout keeps. The block is pending
+// until FlushAreas; *number is its number (0 for a layout without numbers).
+AreaOutcome AddArea(AreaFile* file, AreaEntry& entry, int64_t* number);
 size_t PendingAreaBytes(const AreaFile* file);
 // Writes out the pending blocks; tells how many reached the file, all but a
 // failing one and those after it.

@@ -33,12 +33,13 @@ void ReadMaximusLine(TextFile* file, ShortString& word, AreaIndex& index) {
     ++index.MaximusAreaCount;
     return;
   }
-  bool numbered = FoldsTo(word, "FILEAREA");
-  ReadWordInto(file, word);
-  if (numbered && !word.empty() && !WordBeganLine(file)) {
-    if (int64_t n = NumberWritten(word)) index.used_numbers.push_back(n);
+  if (FoldsTo(word, "FILEAREA")) {
     ReadWordInto(file, word);
+    if (word.empty() || WordBeganLine(file)) return;
+    if (int64_t n = NumberWritten(word)) index.used_numbers.push_back(n);
   }
+  SkipRestOfLine(file);
+  ReadWordInto(file, word);
 }
 
 int64_t CheckMaximusArea(const AreaIndex& index, const ShortString& name) {

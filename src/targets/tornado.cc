@@ -15,6 +15,7 @@ void ReadTornadoLine(TextFile* file, ShortString& word, AreaIndex& index) {
   if (FoldsTo(word, "NAME") || FoldsTo(word, "AREA")) {
     AddIndexName(index, ReadRestOfLine(file, word));
   } else {
+    SkipRestOfLine(file);
     ReadWordInto(file, word);
   }
 }

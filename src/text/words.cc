@@ -12,6 +12,15 @@ constexpr std::array<bool, 256> MakeWordChars() {
   return set;
 }
 
+// The bytes a skip to the end of a line stops at.
+constexpr std::array<bool, 256> MakeLineStops() {
+  std::array<bool, 256> stops{};
+  stops[kCr] = stops[kLf] = stops[kEndMark] = true;
+  return stops;
+}
+
+constexpr std::array<bool, 256> kLineStops = MakeLineStops();
+
 constexpr std::array<unsigned char, 256> MakeUpperTable() {
   std::array<unsigned char, 256> table{};
   for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c);
@@ -146,6 +155,19 @@ void ReadWordInto(TextFile* f, ShortString& word) {
 
 bool WordBeganLine(const TextFile* f) { return f->word_began_line; }
 
+// A ";" on the way would skip to the same line end, so it needs no care.
+void SkipRestOfLine(TextFile* f) {
+  if (f->line_fresh) return;
+  while (FillWindow(f)) {
+    const unsigned char* base = f->in.data();
+    const unsigned char* p = base + f->in_pos;
+    const unsigned char* end = base + f->in_len;
+    while (p < end && !kLineStops[*p]) ++p;
+    f->in_pos = static_cast<size_t>(p - base);
+    if (p < end) return;
+  }
+}
+
 int64_t WordLine(const TextFile* f) { return f->word_line; }
 
 ShortString ReadRestOfLine(TextFile* f, ShortString& next) {
@@ -172,11 +194,17 @@ bool FoldsTo(std::string_view word, std::string_view keyword) {
 }
 
 ShortString UpperCase(std::string_view s, Charset charset) {
-  ShortString folded(s);
+  ShortString folded;
+  FoldInto(folded, s, charset);
+  return folded;
+}
+
+void FoldInto(ShortString& folded, std::string_view s, Charset charset) {
+  folded.assign(s.data(), s.size());
   if (charset == Charset::kCp866) {
     for (char& c : folded)
       c = static_cast<char>(UpperTable[static_cast<unsigned char>(c)]);
-    return folded;
+    return;
   }
   for (size_t i = 0; i < folded.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(folded[i]);
@@ -194,5 +222,4 @@ ShortString UpperCase(std::string_view s, Charset charset) {
       folded[i + 1] = static_cast<char>(0x81);
     }
   }
-  return folded;
 }

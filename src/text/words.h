@@ -46,6 +46,11 @@ bool WordBeganLine(const TextFile* f);
 // a lone CR and a lone LF each end a line.
 int64_t WordLine(const TextFile* f);
 
+// Passes over the rest of the line the last word read stands on, up to its
+// line end (CR or LF) or a 0x1A, without splitting it into words: none of them
+// opens a line. Nothing when that word ended its line.
+void SkipRestOfLine(TextFile* f);
+
 // The words after the last one read, up to the end of its line, joined by
 // single blanks (at most 255 bytes). The first word of the next line, or the
 // empty word at the end of the data, is left in next.
@@ -54,6 +59,8 @@ ShortString ReadRestOfLine(TextFile* f, ShortString& next);
 // In code page 866 the Latin and Cyrillic letters are folded; in UTF-8 the
 // Latin letters and the Cyrillic а..я and ё, and nothing else.
 ShortString UpperCase(std::string_view s, Charset charset = Charset::kCp866);
+// UpperCase into a string the caller keeps.
+void FoldInto(ShortString& to, std::string_view s, Charset charset);
 // True when UpperCase(word) == keyword, for an upper-case keyword, without
 // making the folded copy.
 bool FoldsTo(std::string_view word, std::string_view keyword);

@@ -61,7 +61,7 @@ void ReadAreaIndex(AreaFile* file, Charset charset) {
 
 const TextFile* AreaText(const AreaFile* file) { return file->text; }
 
-AreaOutcome AddArea(AreaFile* file, const AreaEntry& entry, int64_t* number) {
+AreaOutcome AddArea(AreaFile* file, AreaEntry& fitted, int64_t* number) {
   *number = 0;
   if (IoFailed()) return AreaOutcome::kPresent;
   CloseFile(file->text);
@@ -71,7 +71,6 @@ AreaOutcome AddArea(AreaFile* file, const AreaEntry& entry, int64_t* number) {
   index.name_max = file->layout->name_max;
   index.charset = file->charset;
   if (IsDiskFile(file->text)) ReadFresh(file->text, *file->layout, index);
-  AreaEntry fitted = entry;
   CutName(fitted.Name, index.name_max, index.charset);
   if (IoFailed()) return AreaOutcome::kPresent;
   if (file->layout->Check(index, fitted.Name) != 0) {
