@@ -23,7 +23,7 @@ struct AreaEntry {
 // What the file holds, as read when it was opened, and every block appended
 // since.
 struct AreaIndex {
-  NameCounts names;
+  NameSet names;
   // How names are cut: at the layout's most bytes, on the list's characters.
   size_t name_max = kShortMax;
   Charset charset = Charset::kCp866;

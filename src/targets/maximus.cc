@@ -43,7 +43,7 @@ void ReadMaximusLine(TextFile* file, ShortString& word, AreaIndex& index) {
 }
 
 int64_t CheckMaximusArea(const AreaIndex& index, const ShortString& name) {
-  return CountName(index.names, name);
+  return HasName(index.names, name) ? 1 : 0;
 }
 
 // The first number at or above MaximusAreaCount + 1 that no "FileArea" line

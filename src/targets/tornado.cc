@@ -21,7 +21,7 @@ void ReadTornadoLine(TextFile* file, ShortString& word, AreaIndex& index) {
 }
 
 int64_t CheckTornadoArea(const AreaIndex& index, const ShortString& name) {
-  return CountName(index.names, name);
+  return HasName(index.names, name) ? 1 : 0;
 }
 
 int64_t WriteTornadoArea(TextFile* file, AreaIndex& index,
