@@ -12,7 +12,7 @@ namespace {
 constexpr unsigned char kMarkAdded = 0xB1;
 constexpr unsigned char kMarkPresent = 0xB0;
 
-bool EndsDescription(const ShortString& word) {
+bool EndsDescription(std::string_view word) {
   return FoldsTo(word, "AREA") || FoldsTo(word, "LINKS");
 }
 
@@ -20,12 +20,13 @@ bool EndsDescription(const ShortString& word) {
 // the word that ended it is left in CurrentWord. Empty when no word follows
 // "DESC".
 ShortString ReadDescription(TextFile* source, Charset charset,
-                            ShortString& CurrentWord) {
+                            std::string_view& CurrentWord,
+                            ShortString& scratch) {
   ShortString Gathered;
   int64_t WordCount = 0;
   bool cut = false;
-  for (ReadWordInto(source, CurrentWord); !CurrentWord.empty();
-       ReadWordInto(source, CurrentWord)) {
+  for (CurrentWord = ReadWordView(source, scratch); !CurrentWord.empty();
+       CurrentWord = ReadWordView(source, scratch)) {
     if (EndsDescription(CurrentWord)) break;
     ++WordCount;
     if (WordCount > 1) cut = AppendShort(Gathered, " ", charset) || cut;
@@ -95,7 +96,7 @@ void ConvertArea(RunState& run, AreaEntry& Entry, const ShortString& tag,
   ShowMark(run, held, added);
 }
 
-bool IsKeyword(const ShortString& word) {
+bool IsKeyword(std::string_view word) {
   return FoldsTo(word, "AREA") || FoldsTo(word, "DESC") ||
          FoldsTo(word, "LINKS");
 }
@@ -113,7 +114,10 @@ void ConvertAreas(RunState& run) {
   TextFile* source = run.SourceFile;
   const Charset charset = TextCharset(source);
   HeldMarks held;
-  ShortString CurrentWord;
+  // The word in hand, where the reader has it: valid until the next read of
+  // the list.
+  std::string_view CurrentWord;
+  ShortString scratch;
   AreaEntry Entry;
   // The area being read began inside the description of the one before it.
   bool began_in_description = false;
@@ -122,13 +126,13 @@ void ConvertAreas(RunState& run) {
   ShortString tag;
   ShortString path;
   do {
-    ReadWordInto(source, CurrentWord);
+    CurrentWord = ReadWordView(source, scratch);
     while (FoldsTo(CurrentWord, "AREA")) {
       int64_t area_line = WordLine(source);
       if (began_in_description) {
         Warn(run, area_line,
-             "\"" + CurrentWord + "\" in the description of area " +
-                 previous_tag +
+             "\"" + std::string(CurrentWord) +
+                 "\" in the description of area " + previous_tag +
                  " began a new area: a description cannot hold the word "
                  "\"area\"");
         began_in_description = false;
@@ -174,11 +178,12 @@ void ConvertAreas(RunState& run) {
                  " does not look like a directory (no \\, / or :)");
       }
       do {
-        ReadWordInto(source, CurrentWord);
+        CurrentWord = ReadWordView(source, scratch);
       } while (!CurrentWord.empty() && !EndsDescription(CurrentWord) &&
                !FoldsTo(CurrentWord, "DESC"));
       if (FoldsTo(CurrentWord, "DESC")) {
-        ShortString description = ReadDescription(source, charset, CurrentWord);
+        ShortString description =
+            ReadDescription(source, charset, CurrentWord, scratch);
         began_in_description =
             FoldsTo(CurrentWord, "AREA") && !WordBeganLine(source);
         // "DESC" with nothing after it keeps the tag: an empty name would stand

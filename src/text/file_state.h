@@ -65,8 +65,19 @@ struct TextFile {
   bool utf8_terminal = false;  // the console only
 };
 
+namespace text_state {
+// The run's failed state (textfile.h); here so that the word reader's hot
+// path can test it without a call.
+extern bool io_failed;
+}  // namespace text_state
+
+bool FillWindowSlow(TextFile* f);
+
 // Refills the read window once it is used up; false at the end of the file
 // and from the first failure on.
-bool FillWindow(TextFile* f);
+inline bool FillWindow(TextFile* f) {
+  if (f->in_pos < f->in_len) return !text_state::io_failed;
+  return FillWindowSlow(f);
+}
 
 #endif  // OVX2BBS_TEXT_FILE_STATE_H_

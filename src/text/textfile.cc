@@ -6,12 +6,17 @@
 #include "text/file_state.h"
 #include "text/platform.h"
 
+namespace text_state {
+bool io_failed = false;
+}  // namespace text_state
+
 namespace {
+
+using text_state::io_failed;
 
 constexpr size_t kReadWindow = 64 * 1024;
 constexpr size_t kConsoleBuffer = 64 * 1024;
 
-bool io_failed = false;
 IoFailure first_failure;
 
 // Keeps the first failure only: the one that stopped the run is the one worth
@@ -110,6 +115,14 @@ void Queue(TextFile* f, std::string_view bytes) {
   f->out.append(bytes.data(), bytes.size());
   f->line_open = bytes.back() != '\n';
   if (f->out.size() >= f->flush_at) FlushFile(f);
+}
+
+// Writes out all pending output; 0, or the host's error.
+int WriteOut(const TextFile* f) {
+  int err = 0;
+  return PlatformWriteAll(f->handle, f->out.data(), f->out.size(), &err)
+             ? 0
+             : (err != 0 ? err : kErrShortWrite);
 }
 
 // Looks at the last 128 bytes of a disk file for the cut that the first
@@ -242,7 +255,9 @@ size_t WriteBlocks(TextFile* f) {
 
 }  // namespace
 
-bool FillWindow(TextFile* f) { return !CannotRead(f) && Fill(f) && !io_failed; }
+bool FillWindowSlow(TextFile* f) {
+  return !CannotRead(f) && Fill(f) && !io_failed;
+}
 
 const IoFailure& IoError() { return first_failure; }
 
@@ -469,13 +484,11 @@ void FlushFile(TextFile* f) {
     f->out.clear();
     return;
   }
-  int err = 0;
   // Pending output was written before any failure, so it goes out whatever
   // the failed state: the console's does at the end of a run.
-  if (!PlatformWriteAll(f->handle, f->out.data(), f->out.size(), &err)) {
-    Fail(f, "cannot write", err);
-  }
+  int err = WriteOut(f);
   f->out.clear();
+  if (err != 0) Fail(f, "cannot write", err);
 }
 
 int LastByte(TextFile* f) {

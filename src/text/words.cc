@@ -56,18 +56,21 @@ const std::array<unsigned char, 256> UpperTable = MakeUpperTable();
 
 namespace {
 
-// Drops a UTF-8 character that a cut left without its last bytes.
-void DropPartialChar(ShortString& s) {
+// The length of s without a UTF-8 character that a cut left without its last
+// bytes.
+size_t WholeCharsLength(std::string_view s) {
   size_t lead = s.size();
   while (lead > 0 && s.size() - lead < 4 &&
          (static_cast<unsigned char>(s[lead - 1]) & 0xC0) == 0x80) {
     --lead;
   }
-  if (lead == 0) return;
+  if (lead == 0) return s.size();
   unsigned char c = static_cast<unsigned char>(s[lead - 1]);
   size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  if (s.size() - (lead - 1) < len) s.resize(lead - 1);
+  return s.size() - (lead - 1) < len ? lead - 1 : s.size();
 }
+
+void DropPartialChar(ShortString& s) { s.resize(WholeCharsLength(s)); }
 
 }  // namespace
 
@@ -94,23 +97,45 @@ ShortString ReadWord(TextFile* f) {
 
 namespace {
 
+// Separators that are not line ends, 0x1A or ";": passed over with nothing
+// to note but that the byte before a line end was not a CR.
+constexpr std::array<bool, 256> MakePlainSeparators() {
+  std::array<bool, 256> set{};
+  for (int c = 0; c < 256; ++c) {
+    bool word = c >= 33 && c <= 254 && c != '"' && c != ';';
+    set[c] = !word && c != kCr && c != kLf && c != kEndMark && c != ';';
+  }
+  return set;
+}
+
+constexpr std::array<bool, 256> kPlainSeparators = MakePlainSeparators();
+
 // Works on the read window directly, a run of bytes at a time; the rules are
-// those of reading byte by byte with AtEnd and ReadChar.
-void ReadBytesOfWord(TextFile* f, ShortString& word) {
-  word.clear();
+// those of reading byte by byte with AtEnd and ReadChar. A word that lies in
+// one window is handed out where it stands; one that runs over the window's
+// end, or whose ";" makes the window move on, is copied into scratch.
+std::string_view ReadBytesOfWord(TextFile* f, ShortString& scratch) {
+  scratch.clear();
   bool begun = false;
+  bool copied = false;
   while (FillWindow(f)) {
     const unsigned char* base = f->in.data();
     const unsigned char* p = base + f->in_pos;
     const unsigned char* end = base + f->in_len;
     if (!begun) {
-      while (p < end && !WordChars[*p] && *p != kEndMark && *p != ';') {
-        PassSeparator(f, *p);
+      while (p < end) {
+        if (kPlainSeparators[*p]) {
+          f->after_cr = false;
+        } else if (*p == kCr || *p == kLf) {
+          PassSeparator(f, *p);
+        } else {
+          break;
+        }
         ++p;
       }
       f->in_pos = static_cast<size_t>(p - base);
       if (p == end) continue;
-      if (*p == kEndMark) return;
+      if (*p == kEndMark) return {};
       if (*p == ';') {
         f->in_pos++;
         SkipLine(f);
@@ -125,32 +150,46 @@ void ReadBytesOfWord(TextFile* f, ShortString& word) {
     const unsigned char* start = p;
     while (p < end && WordChars[*p]) ++p;
     size_t run = static_cast<size_t>(p - start);
-    word.append(reinterpret_cast<const char*>(start),
-                std::min(run, kShortMax - word.size()));
     f->in_pos = static_cast<size_t>(p - base);
-    if (p == end) continue;
+    const char* bytes = reinterpret_cast<const char*>(start);
+    unsigned char c = p < end ? *p : 0;
+    if (p == end || copied || c == ';') {
+      scratch.append(bytes, std::min(run, kShortMax - scratch.size()));
+      copied = true;
+      if (p == end) continue;
+    }
+    std::string_view word =
+        copied ? std::string_view(scratch)
+               : std::string_view(bytes, std::min(run, kShortMax));
     // The separator that ends the word is consumed, but for the end-of-file
     // mark.
-    unsigned char c = *p;
-    if (c == kEndMark) return;
+    if (c == kEndMark) return word;
     f->in_pos++;
     if (c == ';') {
       SkipLine(f);
     } else {
       PassSeparator(f, c);
     }
-    return;
+    return word;
   }
+  return scratch;
 }
 
 }  // namespace
 
-void ReadWordInto(TextFile* f, ShortString& word) {
-  ReadBytesOfWord(f, word);
+std::string_view ReadWordView(TextFile* f, ShortString& scratch) {
+  std::string_view word = ReadBytesOfWord(f, scratch);
   // A word cut at 255 bytes keeps only whole characters.
   if (word.size() == kShortMax && f->charset == Charset::kUtf8) {
-    DropPartialChar(word);
+    word = word.substr(0, WholeCharsLength(word));
   }
+  return word;
+}
+
+void ReadWordInto(TextFile* f, ShortString& word) {
+  std::string_view read = ReadWordView(f, word);
+  if (read.data() != word.data()) word.assign(read.data(), read.size());
+  word.resize(read.size());
 }
 
 bool WordBeganLine(const TextFile* f) { return f->word_began_line; }
@@ -173,11 +212,18 @@ int64_t WordLine(const TextFile* f) { return f->word_line; }
 ShortString ReadRestOfLine(TextFile* f, ShortString& next) {
   ShortString joined;
   bool first = true;
-  for (ReadWordInto(f, next); !next.empty() && !WordBeganLine(f);
-       ReadWordInto(f, next)) {
+  std::string_view word;
+  for (word = ReadWordView(f, next); !word.empty() && !WordBeganLine(f);
+       word = ReadWordView(f, next)) {
     if (!first) AppendShort(joined, " ", f->charset);
-    AppendShort(joined, next, f->charset);
+    AppendShort(joined, word, f->charset);
     first = false;
+  }
+  // The word that opened the next line is handed back whole.
+  if (word.data() == next.data()) {
+    next.resize(word.size());
+  } else {
+    next.assign(word.data(), word.size());
   }
   return joined;
 }

@@ -36,6 +36,9 @@ ShortString ReadWord(TextFile* f);
 // The same into a word the caller keeps, so that a loop over a large file does
 // not allocate a string for every word.
 void ReadWordInto(TextFile* f, ShortString& word);
+// The same without a copy where the word lies in the read window: valid until
+// the next read of f. scratch holds the word when it had to be copied.
+std::string_view ReadWordView(TextFile* f, ShortString& scratch);
 
 // True when the word ReadWord returned last was the first of its line: nothing
 // but separators between it and the start of the data or the last line end (CR,
