@@ -13,21 +13,33 @@ bool IsUnixPath(std::string_view path) {
          path.find('\\') == std::string_view::npos;
 }
 
-void BeginBlock(TextFile* target, LineEnd line_end) {
+void BeginBlock(TextFile* target, LineEnd line_end, BlockText& block) {
   // Maximus for Unix keeps a CR as part of each value it reads, so a file kept
   // with lone LFs gets lone LFs.
-  SetLineEnd(target, line_end);
+  block.eol = line_end == LineEnd::kLf ? "\n" : "\r\n";
+  block.used = 0;
   // Without it the block's first line would run on from the last one: "End
   // FileArea" merged with "FileArea", or "[FileArea]" inside a remark.
   int last = LastByte(target);
-  if (last >= 0 && last != kCr && last != kLf) EndLine(target);
+  if (last >= 0 && last != kCr && last != kLf) EndBlockLine(block);
 }
 
-void WriteBlockLine(TextFile* target, std::string_view key,
-                    std::string_view value) {
-  WriteText(target, key);
-  WriteText(target, value);
-  EndLine(target);
+void PutNumber(BlockText& block, int64_t n) {
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  // Works on the magnitude as unsigned, so the most negative value prints too.
+  uint64_t m = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  do {
+    *--p = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  if (n < 0) *--p = '-';
+  Put(block, std::string_view(p, static_cast<size_t>(end - p)));
+}
+
+void WriteBlock(TextFile* target, const BlockText& block) {
+  WriteText(target, std::string_view(block.bytes, block.used));
 }
 
 // Refuses a file that is not of the layout: blocks of the other layout only,

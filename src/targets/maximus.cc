@@ -65,18 +65,22 @@ int64_t WriteMaximusArea(TextFile* file, AreaIndex& index,
                          const AreaEntry& entry) {
   // Maximus for Unix keeps a CR as part of each value it reads: a new file, or
   // one without a line end yet, gets the host's own line ends.
-  BeginBlock(file, index.line_end == LineEnd::kUnknown ? HostLineEnd()
-                                                       : index.line_end);
+  BlockText block;
+  BeginBlock(
+      file,
+      index.line_end == LineEnd::kUnknown ? HostLineEnd() : index.line_end,
+      block);
   int64_t number = NextNumber(index);
-  WriteText(file, "FileArea ");
-  WriteNumber(file, number);
-  EndLine(file);
-  WriteBlockLine(file, "   ACS          Demoted", "");
-  WriteBlockLine(file, "   Desc         ", entry.Name);
-  WriteBlockLine(file, "   Download     ", entry.Path);
-  WriteBlockLine(file, "   Upload       ", entry.Path);
-  WriteBlockLine(file, "End FileArea", "");
-  WriteBlockLine(file, ";", "");
+  Put(block, "FileArea ");
+  PutNumber(block, number);
+  EndBlockLine(block);
+  PutBlockLine(block, "   ACS          Demoted");
+  PutBlockLine(block, "   Desc         ", entry.Name);
+  PutBlockLine(block, "   Download     ", entry.Path);
+  PutBlockLine(block, "   Upload       ", entry.Path);
+  PutBlockLine(block, "End FileArea");
+  PutBlockLine(block, ";");
+  WriteBlock(file, block);
   AddName(index.names, entry.Name, true);
   ++index.MaximusAreaCount;
   // Numbers of appended blocks stay below search_from, where no search goes.

@@ -27,28 +27,30 @@ int64_t CheckTornadoArea(const AreaIndex& index, const ShortString& name) {
 int64_t WriteTornadoArea(TextFile* file, AreaIndex& index,
                          const AreaEntry& entry) {
   const ShortString& path = entry.Path;
-  BeginBlock(file, index.line_end);
-  WriteBlockLine(file, "[FileArea]", "");
-  WriteText(file, "Name           \"");
-  WriteText(file, entry.Name);
-  WriteBlockLine(file, "\"", "");
-  WriteBlockLine(file, "DLPath         ", path);
+  BlockText block;
+  BeginBlock(file, index.line_end, block);
+  PutBlockLine(block, "[FileArea]");
+  Put(block, "Name           \"");
+  Put(block, entry.Name);
+  PutBlockLine(block, "\"");
+  PutBlockLine(block, "DLPath         ", path);
   // Written whole: a long path must not lose the end of its file-list name.
   // The list always lies inside the directory, whatever the path ends with.
-  WriteText(file, "FileList       ");
-  WriteText(file, path);
+  Put(block, "FileList       ");
+  Put(block, path);
   if (!path.empty() && path.back() != '\\' && path.back() != '/') {
-    WriteText(file, IsUnixPath(path) ? "/" : "\\");
+    Put(block, IsUnixPath(path) ? "/" : "\\");
   }
-  WriteBlockLine(file, "FILES.BBS", "");
-  WriteBlockLine(file, "ULPath         ", path);
-  WriteBlockLine(file, "Scan_NewFiles  Yes", "");
-  WriteBlockLine(file, "DL_Security    0", "");
-  WriteBlockLine(file, "UL_Security    0", "");
-  WriteBlockLine(file, "List_Security  0", "");
-  WriteBlockLine(file, "Show_Security  0", "");
-  WriteBlockLine(file, "Group          ALL", "");
-  WriteBlockLine(file, ";", "");
+  PutBlockLine(block, "FILES.BBS");
+  PutBlockLine(block, "ULPath         ", path);
+  PutBlockLine(block, "Scan_NewFiles  Yes");
+  PutBlockLine(block, "DL_Security    0");
+  PutBlockLine(block, "UL_Security    0");
+  PutBlockLine(block, "List_Security  0");
+  PutBlockLine(block, "Show_Security  0");
+  PutBlockLine(block, "Group          ALL");
+  PutBlockLine(block, ";");
+  WriteBlock(file, block);
   // The block reads back as its "Name" line says: one more area of this name.
   AddName(index.names, entry.Name, true);
   return 0;
