@@ -16,13 +16,13 @@ bool EndsDescription(std::string_view word) {
   return FoldsTo(word, "AREA") || FoldsTo(word, "LINKS");
 }
 
-// The description after "DESC", up to "AREA", "LINKS" or the end of the input;
-// the word that ended it is left in CurrentWord. Empty when no word follows
-// "DESC".
-ShortString ReadDescription(TextFile* source, Charset charset,
-                            std::string_view& CurrentWord,
-                            ShortString& scratch) {
-  ShortString Gathered;
+// The description after "DESC", up to "AREA", "LINKS" or the end of the input,
+// into Gathered; the word that ended it is left in CurrentWord. Empty when no
+// word follows "DESC".
+void ReadDescription(TextFile* source, Charset charset,
+                     std::string_view& CurrentWord, ShortString& scratch,
+                     ShortString& Gathered) {
+  Gathered.clear();
   int64_t WordCount = 0;
   bool cut = false;
   for (CurrentWord = ReadWordView(source, scratch); !CurrentWord.empty();
@@ -35,7 +35,6 @@ ShortString ReadDescription(TextFile* source, Charset charset,
   // A name cut right after a blank would be read back from the target without
   // it and never match, so the area would be appended on every run.
   if (cut && !Gathered.empty() && Gathered.back() == ' ') Gathered.pop_back();
-  return Gathered;
 }
 
 constexpr size_t kBlockBatch = 64 * 1024;
@@ -125,6 +124,7 @@ void ConvertAreas(RunState& run) {
   // Kept across areas, so that a long list does not allocate for every area.
   ShortString tag;
   ShortString path;
+  ShortString description;
   do {
     CurrentWord = ReadWordView(source, scratch);
     while (FoldsTo(CurrentWord, "AREA")) {
@@ -182,13 +182,12 @@ void ConvertAreas(RunState& run) {
       } while (!CurrentWord.empty() && !EndsDescription(CurrentWord) &&
                !FoldsTo(CurrentWord, "DESC"));
       if (FoldsTo(CurrentWord, "DESC")) {
-        ShortString description =
-            ReadDescription(source, charset, CurrentWord, scratch);
+        ReadDescription(source, charset, CurrentWord, scratch, description);
         began_in_description =
             FoldsTo(CurrentWord, "AREA") && !WordBeganLine(source);
         // "DESC" with nothing after it keeps the tag: an empty name would stand
         // for every later area without a description.
-        if (!description.empty()) Entry.Name = description;
+        if (!description.empty()) Entry.Name.swap(description);
       }
       FoldInto(previous_tag, tag, charset);
       ConvertArea(run, Entry, previous_tag, area_line, held);

@@ -74,7 +74,7 @@ void DropPartialChar(ShortString& s) { s.resize(WholeCharsLength(s)); }
 
 }  // namespace
 
-bool AppendShort(ShortString& to, std::string_view s, Charset charset) {
+bool AppendShortCut(ShortString& to, std::string_view s, Charset charset) {
   size_t room = to.size() >= kShortMax ? 0 : kShortMax - to.size();
   to.append(s.substr(0, room));
   if (s.size() <= room) return false;

@@ -18,8 +18,13 @@ using ShortString = std::string;
 
 // Appends what fits of s to a short string, in UTF-8 only whole characters;
 // true when something was dropped.
-bool AppendShort(ShortString& to, std::string_view s,
-                 Charset charset = Charset::kCp866);
+bool AppendShortCut(ShortString& to, std::string_view s, Charset charset);
+inline bool AppendShort(ShortString& to, std::string_view s,
+                        Charset charset = Charset::kCp866) {
+  if (to.size() + s.size() > kShortMax) return AppendShortCut(to, s, charset);
+  to.append(s.data(), s.size());
+  return false;
+}
 
 // Cuts a name to at most max bytes, in UTF-8 on a character boundary, and
 // drops a blank left at the cut: read back, the name would lack it and never
