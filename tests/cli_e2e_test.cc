@@ -230,7 +230,9 @@ TEST(DryRun, PrintsTheRealRunAndTouchesNothing) {
       ScratchDir dir;
       WriteBytes(dir / "src", list);
       if (row.target) WriteBytes(dir / "tgt", *row.target);
-      if (row.read_only) ASSERT_EQ(chmod((dir / "tgt").c_str(), 0444), 0);
+      if (row.read_only) {
+        ASSERT_EQ(chmod((dir / "tgt").c_str(), 0444), 0);
+      }
       RunOptions options;
       options.as_nobody = row.read_only && geteuid() == 0;
       std::vector<std::string> args = {"src", "tgt", "-T"};

@@ -45,7 +45,7 @@ struct LargeCase {
   Content target;
   std::string out;       // after the title
   std::string appended;  // to the target
-  Content err;           // built only to compare, after the run
+  Content err = {};      // built only to compare, after the run
 };
 
 void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }

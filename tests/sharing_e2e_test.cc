@@ -124,7 +124,9 @@ TEST_P(Stop, MidConversionKeepsEveryReportedBlock) {
   int whole = WholeBlocks(ReadBytes(dir / "tgt").value_or(""), ref);
   EXPECT_NE(whole, -1) << "the file does not end on a whole block";
   EXPECT_GE(whole, marks);
-  if (fifo) EXPECT_LT(whole, kAreas) << "the run was not held";
+  if (fifo) {
+    EXPECT_LT(whole, kAreas) << "the run was not held";
+  }
 }
 
 // A request that comes while a batch of blocks is being written waits for the
@@ -318,7 +320,9 @@ TEST_P(TwoRuns, AddEachAreaOnce) {
   pid_t a = Start(dir.path(), {"a.ini", "t.bbs", c.sw}, RunOptions(),
                   capture_a.path());
   // The first run holds the file once its first batch of blocks is in it.
-  if (fifo) ASSERT_TRUE(WaitForBytes(dir / "t.bbs", 0));
+  if (fifo) {
+    ASSERT_TRUE(WaitForBytes(dir / "t.bbs", 0));
+  }
   pid_t b = Start(dir.path(), {"b.ini", "t.bbs", c.sw}, RunOptions(),
                   capture_b.path());
   const std::string waiting =
