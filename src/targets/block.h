@@ -19,6 +19,7 @@ struct BlockText {
 };
 
 inline void Put(BlockText& block, std::string_view s) {
+  if (s.empty()) return;  // an empty view may have no bytes to copy from
   std::memcpy(block.bytes + block.used, s.data(), s.size());
   block.used += s.size();
 }
