@@ -80,7 +80,9 @@ void Grow(NameSet& set) {
 }  // namespace
 
 void AddName(NameSet& set, std::string_view name, bool ours) {
-  if ((set.names + 1) * 2 > set.slots.size()) Grow(set);
+  // Up to three quarters full: a tenfold of names then costs about a tenfold
+  // of slots, and a probe still ends after two slots or so.
+  if ((set.names + 1) * 4 > set.slots.size() * 3) Grow(set);
   uint64_t hash = Hash(name);
   uint64_t& slot = set.slots[Find(set, name, hash)];
   if (slot == 0) {

@@ -13,9 +13,9 @@
 struct NameSet {
   std::vector<std::unique_ptr<char[]>> chunks;
   size_t chunk_used = 0;
-  // A power of two long, at most half in use. Each slot is 0 when free, else:
-  // in use (bit 63), added by this run (62), 18 bits of the name's hash, and
-  // where its bytes are: chunk (16 bits), offset (20) and length (8).
+  // A power of two long, at most three quarters in use. Each slot is 0 when
+  // free, else: in use (bit 63), added by this run (62), 18 bits of the name's
+  // hash, and where its bytes are: chunk (16 bits), offset (20) and length (8).
   std::vector<uint64_t> slots;
   size_t names = 0;
 };
