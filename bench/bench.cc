@@ -8,8 +8,8 @@
 //
 //   ovx2bbs_bench [--max AREAS] [--repeat N] [--dir DIR]
 //
-// --max 1000000 leaves out the 10,000,000-area row (about 5 GB of files and a
-// few minutes) on a small machine.
+// --max 1000000 leaves out the 10,000,000-area rows (about 8 GB of files and
+// fifteen minutes more) on a small machine.
 //
 // Each figure is the fastest of N runs (3 by default), so that a busy moment of
 // the machine does not pass for the program's cost.
