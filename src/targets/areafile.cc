@@ -14,16 +14,16 @@ namespace {
 // first word of every line.
 void ReadIndex(AreaFile* file) {
   TextFile* text = file->text;
-  ShortString word;
-  ReadWordInto(text, word);
+  ShortString scratch;
+  std::string_view word = ReadWordView(text, scratch);
   AreaIndex& index = file->index;
   while (!word.empty()) {
     if (WordBeganLine(text)) {
       index.tornado_blocks += FoldsTo(word, "[FILEAREA]");
       index.maximus_blocks += FoldsTo(word, "FILEAREA");
-      file->layout->ReadLine(text, word, index);
+      file->layout->ReadLine(text, word, scratch, index);
     } else {
-      ReadWordInto(text, word);
+      word = ReadWordView(text, scratch);
     }
   }
   std::sort(file->index.used_numbers.begin(), file->index.used_numbers.end());

@@ -62,7 +62,9 @@ struct TargetLayout {
   // Reads the line that word, the first word of a line, opens into the index.
   // Leaves in word a later word not yet looked at, or the empty word at the
   // end of the data.
-  void (*ReadLine)(TextFile* file, ShortString& word, AreaIndex& index);
+  // The word is where ReadWordView left it, with scratch.
+  void (*ReadLine)(TextFile* file, std::string_view& word, ShortString& scratch,
+                   AreaIndex& index);
   // How many areas of the index carry exactly this name.
   int64_t (*Check)(const AreaIndex& index, const ShortString& name);
   // Writes the area's block as pending output and adds it to the index.

@@ -27,19 +27,20 @@ constexpr size_t kMaximusNameMax = 103;
 
 // Keys count only where they open a line, so the "% `Desc' specifies ..."
 // remarks of real control files, or a name holding "Download", cannot mislead.
-void ReadMaximusLine(TextFile* file, ShortString& word, AreaIndex& index) {
+void ReadMaximusLine(TextFile* file, std::string_view& word,
+                     ShortString& scratch, AreaIndex& index) {
   if (FoldsTo(word, "DESC") || FoldsTo(word, "DESCRIPTION")) {
-    AddIndexName(index, ReadRestOfLine(file, word));
+    AddIndexName(index, ReadRestOfLine(file, word, scratch));
     ++index.MaximusAreaCount;
     return;
   }
   if (FoldsTo(word, "FILEAREA")) {
-    ReadWordInto(file, word);
+    word = ReadWordView(file, scratch);
     if (word.empty() || WordBeganLine(file)) return;
     if (int64_t n = NumberWritten(word)) index.used_numbers.push_back(n);
   }
   SkipRestOfLine(file);
-  ReadWordInto(file, word);
+  word = ReadWordView(file, scratch);
 }
 
 int64_t CheckMaximusArea(const AreaIndex& index, const ShortString& name) {

@@ -11,12 +11,13 @@ constexpr size_t kTornadoNameMax = 72;
 // standing in some value, cannot mislead. Tornado names an area with "Name";
 // files that earlier runs of this program wrote say "Area", and stay as they
 // are.
-void ReadTornadoLine(TextFile* file, ShortString& word, AreaIndex& index) {
+void ReadTornadoLine(TextFile* file, std::string_view& word,
+                     ShortString& scratch, AreaIndex& index) {
   if (FoldsTo(word, "NAME") || FoldsTo(word, "AREA")) {
-    AddIndexName(index, ReadRestOfLine(file, word));
+    AddIndexName(index, ReadRestOfLine(file, word, scratch));
   } else {
     SkipRestOfLine(file);
-    ReadWordInto(file, word);
+    word = ReadWordView(file, scratch);
   }
 }
 

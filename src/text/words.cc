@@ -209,21 +209,15 @@ void SkipRestOfLine(TextFile* f) {
 
 int64_t WordLine(const TextFile* f) { return f->word_line; }
 
-ShortString ReadRestOfLine(TextFile* f, ShortString& next) {
+ShortString ReadRestOfLine(TextFile* f, std::string_view& next,
+                           ShortString& scratch) {
   ShortString joined;
   bool first = true;
-  std::string_view word;
-  for (word = ReadWordView(f, next); !word.empty() && !WordBeganLine(f);
-       word = ReadWordView(f, next)) {
+  for (next = ReadWordView(f, scratch); !next.empty() && !WordBeganLine(f);
+       next = ReadWordView(f, scratch)) {
     if (!first) AppendShort(joined, " ", f->charset);
-    AppendShort(joined, word, f->charset);
+    AppendShort(joined, next, f->charset);
     first = false;
-  }
-  // The word that opened the next line is handed back whole.
-  if (word.data() == next.data()) {
-    next.resize(word.size());
-  } else {
-    next.assign(word.data(), word.size());
   }
   return joined;
 }

@@ -61,8 +61,10 @@ void SkipRestOfLine(TextFile* f);
 
 // The words after the last one read, up to the end of its line, joined by
 // single blanks (at most 255 bytes). The first word of the next line, or the
-// empty word at the end of the data, is left in next.
-ShortString ReadRestOfLine(TextFile* f, ShortString& next);
+// empty word at the end of the data, is left in next (as ReadWordView leaves
+// it, with scratch).
+ShortString ReadRestOfLine(TextFile* f, std::string_view& next,
+                           ShortString& scratch);
 
 // In code page 866 the Latin and Cyrillic letters are folded; in UTF-8 the
 // Latin letters and the Cyrillic а..я and ё, and nothing else.

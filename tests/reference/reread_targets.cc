@@ -22,14 +22,15 @@ struct AreaFile {
 namespace {
 
 void ReadFresh(TextFile* text, const TargetLayout& layout, AreaIndex& index) {
-  ShortString word = ReadWord(text);
+  ShortString scratch;
+  std::string_view word = ReadWordView(text, scratch);
   while (!word.empty()) {
     if (WordBeganLine(text)) {
       index.tornado_blocks += UpperCase(word) == "[FILEAREA]";
       index.maximus_blocks += UpperCase(word) == "FILEAREA";
-      layout.ReadLine(text, word, index);
+      layout.ReadLine(text, word, scratch, index);
     } else {
-      word = ReadWord(text);
+      word = ReadWordView(text, scratch);
     }
   }
   std::sort(index.used_numbers.begin(), index.used_numbers.end());
