@@ -25,17 +25,8 @@ void BeginBlock(TextFile* target, LineEnd line_end, BlockText& block) {
 }
 
 void PutNumber(BlockText& block, int64_t n) {
-  char digits[24];
-  char* end = digits + sizeof digits;
-  char* p = end;
-  // Works on the magnitude as unsigned, so the most negative value prints too.
-  uint64_t m = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  do {
-    *--p = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  if (n < 0) *--p = '-';
-  Put(block, std::string_view(p, static_cast<size_t>(end - p)));
+  char digits[kDecimalMax];
+  Put(block, DecimalText(n, digits));
 }
 
 void WriteBlock(TextFile* target, const BlockText& block) {

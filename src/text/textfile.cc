@@ -454,10 +454,8 @@ void WriteChar(TextFile* f, unsigned char c) {
   Queue(f, std::string_view(&b, 1));
 }
 
-void WriteNumber(TextFile* f, int64_t n) {
-  if (CannotWrite(f)) return;
-  char digits[24];
-  char* end = digits + sizeof digits;
+std::string_view DecimalText(int64_t n, char (&digits)[kDecimalMax]) {
+  char* end = digits + kDecimalMax;
   char* p = end;
   // Works on the magnitude as unsigned, so the most negative value prints too.
   uint64_t m = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
@@ -466,7 +464,13 @@ void WriteNumber(TextFile* f, int64_t n) {
     m /= 10;
   } while (m != 0);
   if (n < 0) *--p = '-';
-  Queue(f, std::string_view(p, static_cast<size_t>(end - p)));
+  return std::string_view(p, static_cast<size_t>(end - p));
+}
+
+void WriteNumber(TextFile* f, int64_t n) {
+  if (CannotWrite(f)) return;
+  char digits[kDecimalMax];
+  Queue(f, DecimalText(n, digits));
 }
 
 void EndLine(TextFile* f) {

@@ -130,6 +130,10 @@ constexpr int64_t kCutTail = 128;
 void WriteText(TextFile* f, std::string_view s);
 void WriteChar(TextFile* f, unsigned char c);
 void WriteNumber(TextFile* f, int64_t n);
+// The decimal text of n, a minus sign first when negative, written into
+// digits.
+constexpr size_t kDecimalMax = 24;
+std::string_view DecimalText(int64_t n, char (&digits)[kDecimalMax]);
 // Writes s even after a failure: it tells of what happened before it (the
 // marks of blocks that did reach the file before a later one failed).
 void WriteAnyway(TextFile* f, std::string_view s);
