@@ -13,12 +13,6 @@ const std::string kUsage = std::string(kTitle) +
                            "convert to Tornado 1.x BBS\r\n  -M - convert to "
                            "Maximus 3.x BBS\r\n";
 
-std::string Warning(const std::string& list, int line,
-                    const std::string& what) {
-  return "ovx2bbs: " + list + ":" + std::to_string(line) +
-         ": warning: " + what + "\n";
-}
-
 const char kVersion[] = "ovx2bbs 1.1.0\r\n";
 
 class CommandLine : public testing::TestWithParam<E2eCase> {};
@@ -90,7 +84,7 @@ const E2eCase kCommandLines[] = {
        "; remark\r\nAREA newapps DESC New apps\r\nAREA b c:\\b\\ DESC "
        "Intact\r\n"}},
      Console("+"),
-     Warning("src", 2,
+     Warning(2,
              "area NEWAPPS has no path (DESC follows its tag); the area is "
              "passed over"),
      0,
@@ -99,7 +93,7 @@ const E2eCase kCommandLines[] = {
      {"src", "tgt", "-M"},
      {{"src", "AREA\r\nLINKS 2:5020/1\r\nAREA b c:\\b\\\r\n"}},
      Console("+"),
-     Warning("src", 1,
+     Warning(1,
              "AREA is followed by LINKS instead of a tag and a path; the area "
              "is passed over"),
      0,
@@ -108,7 +102,7 @@ const E2eCase kCommandLines[] = {
      {"src", "tgt", "-T"},
      {{"src", kList + "\r\nAREA last"}},
      Console("+"),
-     Warning("src", 3,
+     Warning(3,
              "the list ends before the path of area LAST; the area is passed "
              "over"),
      0,
@@ -117,16 +111,14 @@ const E2eCase kCommandLines[] = {
      {"src", "tgt", "-T"},
      {{"src", "AREA l c:\\l\\\r\nDESC Local area network c:\\n\\\r\n"}},
      Console("++"),
-     Warning("src", 2,
-             "\"area\" in the description of area L began a new area: a "
-             "description cannot hold the word \"area\""),
+     AreaInDescription(2, "area", "L"),
      0,
      {{"tgt", Tornado("Local", "C:\\L\\") + Tornado("NETWORK", "C:\\N\\")}}},
     {"PathThatIsNoDirectory",
      {"src", "tgt", "-T"},
      {{"src", "\r\n\r\nAREA t tools\r\n"}},
      Console("+"),
-     Warning("src", 3,
+     Warning(3,
              "the path tools of area T does not look like a directory (no \\, "
              "/ or :)"),
      0,
@@ -136,7 +128,7 @@ const E2eCase kCommandLines[] = {
      {{"src", kList + "AREA b c:\\b\\ DESC Apps\r\n"},
       {"tgt", "[FileArea]\r\nName \"Old\"\r\n"}},
      Console("+."),
-     Warning("src", 2,
+     Warning(2,
              "area B is not added: an earlier area of this list has the same "
              "name, \"Apps\""),
      0,

@@ -18,17 +18,6 @@ E2eCase Case(const char* name, const char* sw, const std::string& source,
           {{"tgt", target + appended}}};
 }
 
-// What the program warns of the list: "ovx2bbs: src:<line>: warning: ...".
-std::string Warning(int line, const std::string& what) {
-  return "ovx2bbs: src:" + std::to_string(line) + ": warning: " + what + "\n";
-}
-
-std::string NotDirectory(int line, const std::string& path,
-                         const std::string& tag) {
-  return Warning(line, "the path " + path + " of area " + tag +
-                           " does not look like a directory (no \\, / or :)");
-}
-
 // A 255-byte description cut right after a blank: "x...x " once the blank is
 // in.
 const std::string kLongWord(250, 'x');
@@ -55,10 +44,7 @@ const E2eCase kTornadoCases[] = {
          "AREA a p1 AREA b p2 DESC Second AREA c p3", "", "+++",
          Tornado("A", "P1") + Tornado("Second", "P2") + Tornado("C", "P3"),
          NotDirectory(1, "p1", "A") + NotDirectory(1, "p2", "B") +
-             Warning(1,
-                     "\"AREA\" in the description of area B began a new area: "
-                     "a description cannot hold the word \"area\"") +
-             NotDirectory(1, "p3", "C")),
+             AreaInDescription(1, "AREA", "B") + NotDirectory(1, "p3", "C")),
     Case("DescriptionOverLines", "-T",
          "AREA t p\r\nDESC Weekly nodelist\r\n   and\tnodediff\r\nLINKS 1\r\n",
          "", "+", Tornado("Weekly nodelist and nodediff", "P"),
@@ -66,10 +52,7 @@ const E2eCase kTornadoCases[] = {
     Case("AreaInDescriptionStartsNextArea", "-T",
          "AREA t p\r\nDESC Best area files c:\\f\\\r\nLINKS 1\r\n", "", "++",
          Tornado("Best", "P") + Tornado("FILES", "C:\\F\\"),
-         NotDirectory(1, "p", "T") +
-             Warning(2,
-                     "\"area\" in the description of area T began a new area: "
-                     "a description cannot hold the word \"area\"")),
+         NotDirectory(1, "p", "T") + AreaInDescription(2, "area", "T")),
     Case("LinksInDescriptionEndsIt", "-T",
          "AREA t p\r\nDESC Hub links list\r\n", "", "+", Tornado("Hub", "P"),
          NotDirectory(1, "p", "T")),
@@ -101,10 +84,7 @@ const E2eCase kTornadoCases[] = {
          "AREA a p DESC LINKS 1 AREA b q DESC AREA c r DESC", "", "+++",
          Tornado("A", "P") + Tornado("B", "Q") + Tornado("C", "R"),
          NotDirectory(1, "p", "A") + NotDirectory(1, "q", "B") +
-             Warning(1,
-                     "\"AREA\" in the description of area B began a new area: "
-                     "a description cannot hold the word \"area\"") +
-             NotDirectory(1, "r", "C")),
+             AreaInDescription(1, "AREA", "B") + NotDirectory(1, "r", "C")),
     Case("CyrillicPathFolded", "-T",
          "AREA rus c:\\\xAF\xE0\xAE\xA3\\ DESC \xE0\xE3\xE1", "", "+",
          Tornado("\xE0\xE3\xE1", "C:\\\x8F\x90\x8E\x83\\")),
@@ -252,10 +232,7 @@ const E2eCase kMaximusCases[] = {
     Case("DescriptionLinesCount", "-M", "AREA a p DESC Old AREA b q DESC New",
          "FileArea 1\r\n   Description Old\r\nEnd FileArea\r\n", ".+",
          Maximus(2, "New", "Q"),
-         NotDirectory(1, "p", "A") +
-             Warning(1,
-                     "\"AREA\" in the description of area A began a new area: "
-                     "a description cannot hold the word \"area\"") +
+         NotDirectory(1, "p", "A") + AreaInDescription(1, "AREA", "A") +
              NotDirectory(1, "q", "B")),
     Case("CrLfFileKeepsCrLf", "-M", "AREA a p", "; mine\r\n", "+",
          Maximus(1, "A", "P"), NotDirectory(1, "p", "A")),
@@ -305,10 +282,7 @@ const E2eCase kMaximusCases[] = {
          Maximus(2, "T", "P", "\n"), NotDirectory(1, "p", "T")),
     Case("TwiceInOneRunAddedOnce", "-M", "AREA a p DESC X AREA b q DESC X\r\n",
          "", "+.", Maximus(1, "X", "P", NewFileEol()),
-         NotDirectory(1, "p", "A") +
-             Warning(1,
-                     "\"AREA\" in the description of area A began a new area: "
-                     "a description cannot hold the word \"area\"") +
+         NotDirectory(1, "p", "A") + AreaInDescription(1, "AREA", "A") +
              NotDirectory(1, "q", "B") +
              Warning(1,
                      "area B is not added: an earlier area of this list has "

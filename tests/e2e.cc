@@ -373,3 +373,20 @@ int WholeBlocks(const std::string& target, const Reference& ref) {
 int Marks(const std::string& out, char mark) {
   return static_cast<int>(std::count(out.begin(), out.end(), mark));
 }
+
+std::string Warning(int line, const std::string& what) {
+  return "ovx2bbs: src:" + std::to_string(line) + ": warning: " + what + "\n";
+}
+
+std::string NotDirectory(int line, const std::string& path,
+                         const std::string& tag) {
+  return Warning(line, "the path " + path + " of area " + tag +
+                           " does not look like a directory (no \\, / or :)");
+}
+
+std::string AreaInDescription(int line, const std::string& word,
+                              const std::string& tag) {
+  return Warning(line, "\"" + word + "\" in the description of area " + tag +
+                           " began a new area: a description cannot hold the "
+                           "word \"area\"");
+}

@@ -149,6 +149,15 @@ int WholeBlocks(const std::string& target, const Reference& ref);
 
 int Marks(const std::string& out, char mark);
 
+// What the program warns of the list named src: "ovx2bbs: src:<line>:
+// warning: <what>".
+std::string Warning(int line, const std::string& what);
+std::string NotDirectory(int line, const std::string& path,
+                         const std::string& tag);
+// "area" inside the description of area tag began a new area.
+std::string AreaInDescription(int line, const std::string& word,
+                              const std::string& tag);
+
 // Runs one case in a fresh scratch directory and checks stdout, stderr, exit
 // status and every file byte for byte.
 void CheckCase(const E2eCase& c);
