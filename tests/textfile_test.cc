@@ -192,15 +192,13 @@ TEST_F(TextFileTest, WriteNumberAndEndLine) {
   for (int64_t n : {int64_t{0}, int64_t{7}, int64_t{-1}, int64_t{32767},
                     int64_t{32768}, int64_t{-32769}, INT64_MIN}) {
     WriteNumber(f, n);
-    WriteChar(f, ' ');
+    WriteText(f, " ");
   }
-  EndLine(f);
-  SetLineEnd(f, LineEnd::kLf);
   EndLine(f);
   EndBlock(f);
   CloseFile(f);
   EXPECT_EQ(ReadBytes(dir_ / "numbers"),
-            "0 7 -1 32767 32768 -32769 -9223372036854775808 \r\n\n");
+            "0 7 -1 32767 32768 -32769 -9223372036854775808 \r\n");
 }
 
 }  // namespace

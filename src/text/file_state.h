@@ -49,8 +49,7 @@ struct TextFile {
   std::string out;
   std::vector<size_t> block_ends;
   size_t flush_at = SIZE_MAX;
-  std::string line_end = "\r\n";  // what EndLine writes
-  bool line_open = false;         // the last byte written was not an LF
+  bool line_open = false;  // the last byte written was not an LF
 
   // Appending to a disk file: whether the tail was looked at, the length the
   // file is to have before the first append (its data, less a 0x1A among its

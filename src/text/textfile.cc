@@ -448,12 +448,6 @@ void WriteAnyway(TextFile* f, std::string_view s) {
   if (f->handle != kNoHandle) Queue(f, s);
 }
 
-void WriteChar(TextFile* f, unsigned char c) {
-  if (CannotWrite(f)) return;
-  char b = static_cast<char>(c);
-  Queue(f, std::string_view(&b, 1));
-}
-
 std::string_view DecimalText(int64_t n, char (&digits)[kDecimalMax]) {
   char* end = digits + kDecimalMax;
   char* p = end;
@@ -475,11 +469,7 @@ void WriteNumber(TextFile* f, int64_t n) {
 
 void EndLine(TextFile* f) {
   if (CannotWrite(f)) return;
-  Queue(f, f->line_end);
-}
-
-void SetLineEnd(TextFile* f, LineEnd line_end) {
-  f->line_end = line_end == LineEnd::kLf ? "\n" : "\r\n";
+  Queue(f, "\r\n");
 }
 
 void FlushFile(TextFile* f) {

@@ -128,7 +128,6 @@ constexpr int64_t kCutTail = 128;
 // ---- Writing.
 
 void WriteText(TextFile* f, std::string_view s);
-void WriteChar(TextFile* f, unsigned char c);
 void WriteNumber(TextFile* f, int64_t n);
 // The decimal text of n, a minus sign first when negative, written into
 // digits.
@@ -137,9 +136,8 @@ std::string_view DecimalText(int64_t n, char (&digits)[kDecimalMax]);
 // Writes s even after a failure: it tells of what happened before it (the
 // marks of blocks that did reach the file before a later one failed).
 void WriteAnyway(TextFile* f, std::string_view s);
-// Writes the file's line end: CR LF unless SetLineEnd says LF.
+// Writes CR LF, as every line of the console ends.
 void EndLine(TextFile* f);
-void SetLineEnd(TextFile* f, LineEnd line_end);
 // Writes out pending output (the console's, say).
 void FlushFile(TextFile* f);
 
