@@ -185,6 +185,16 @@ const E2eCase kTornadoCases[] = {
      NotDirectory(1, "p", "A"),
      0,
      {{"tgt", "; kept\r\n" + Tornado("A", "P")}}},
+    // A mark on the first of the last 128 bytes is still in the tail: the file
+    // is taken and cut there, not refused.
+    {"MarkOnFirstByteOfTailIsCut",
+     {"src", "tgt", "-T"},
+     {{"src", "AREA a c:\\a\\\r\n"},
+      {"tgt", std::string(72, 'x') + "\x1A" + std::string(127, 'y')}},
+     Console("+"),
+     "",
+     0,
+     {{"tgt", std::string(72, 'x') + "\r\n" + Tornado("A", "C:\\A\\")}}},
     // A device keeps nothing to read back, but the blocks of this run count.
     {"DeviceTargetHoldsTheRunsOwnAreas",
      {"src", "/dev/null", "-T"},
