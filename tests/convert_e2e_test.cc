@@ -270,6 +270,9 @@ const E2eCase kMaximusCases[] = {
     Case("NumberComparedAsWritten", "-M", "AREA t p\r\n",
          "FileArea 01\r\nDesc a\r\n", "+", Maximus(2, "T", "P"),
          NotDirectory(1, "p", "T")),
+    // "02" is not how 2 is written, so number 2 is still free.
+    Case("LeadingZeroIsNotTheNumber", "-M", "AREA t c:\\t\\\r\n",
+         "FileArea 02\r\nDesc a\r\n", "+", Maximus(2, "T", "C:\\T\\")),
     Case("PresentNameNotAdded", "-M", "AREA t p DESC Two\r\n", kThreeAreas, ".",
          "", NotDirectory(1, "p", "T")),
     Case("OtherLetterCaseIsNew", "-M", "AREA t p DESC two\r\n", kThreeAreas,
