@@ -46,6 +46,12 @@ const WordCase kWordCases[] = {
                  9),
      {"^a", "b", "c", "d", "e"}},
     {"HighBytesAndDelJoin", "a\x7F\x80\xFE\xA0z", {"^a\x7F\x80\xFE\xA0z"}},
+    {"Byte254StartsAWord",
+     "\xFE"
+     "a \xFE",
+     {"^\xFE"
+      "a",
+      "\xFE"}},
     {"PunctuationJoins",
      "Key=Value [x] a/b\\c:d",
      {"^Key=Value", "[x]", "a/b\\c:d"}},
