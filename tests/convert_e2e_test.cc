@@ -139,6 +139,10 @@ const E2eCase kTornadoCases[] = {
          "", "+",
          Tornado("\xD0\xA1\xD0\x9E\xD0\xA4\xD0\xA2",
                  "C:\\\xD0\xA1\xD0\x9E\xD0\xA4\xD0\xA2\\\xD0\x81\\")),
+    // A list whose only non-ASCII text is a three-byte character (Devanagari)
+    // is UTF-8 too: its tag is not folded as code page 866.
+    Case("Utf8ThreeByteCharacterTag", "-T", "AREA \xE0\xA4\x85 c:\\a\\", "",
+         "+", Tornado("\xE0\xA4\x85", "C:\\A\\")),
     Case("Utf8NameCutOnCharacter", "-T",
          "AREA t p DESC " + std::string(71, 'u') + "\xD0\xAF\xD0\xAF", "", "+",
          Tornado(std::string(71, 'u'), "P"), NotDirectory(1, "p", "T")),
