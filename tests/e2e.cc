@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <pwd.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +61,43 @@ const char* ProgramPath(const char* program_setting) {
   if (program != nullptr) return program;
   return IsReference(program_setting) ? OVX2BBS_REREAD_PROGRAM
                                       : OVX2BBS_PROGRAM;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A run still going: what it is, so that a hang names its run, and when it
+// must have ended.
+struct Started {
+  std::string command;
+  int limit_s;
+  Clock::time_point deadline;
+};
+
+std::map<pid_t, Started>& Running() {
+  static std::map<pid_t, Started> running;
+  return running;
+}
+
+void NoteStarted(pid_t pid, const std::vector<std::string>& command,
+                 const RunOptions& options) {
+  Started started;
+  for (const auto& word : command) {
+    started.command += (started.command.empty() ? "" : " ") + word;
+  }
+  started.limit_s = options.time_limit_s;
+  // valgrind and wine are slow, but not this slow.
+  if (std::getenv("OVX2BBS_RUNNER") != nullptr) started.limit_s *= 10;
+  started.deadline = Clock::now() + std::chrono::seconds(started.limit_s);
+  Running()[pid] = started;
+}
+
+// Ends a run that overran its time limit and fails the test, saying which run.
+void KillOverdue(pid_t pid) {
+  Started& started = Running()[pid];
+  kill(pid, SIGKILL);
+  ADD_FAILURE() << "a run did not end within " << started.limit_s
+                << " s and was killed: " << started.command;
+  started.deadline = Clock::time_point::max();  // killed once, failed once
 }
 
 }  // namespace
@@ -109,6 +148,7 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
   std::string err_path = capture_dir + "/stderr";
 
   pid_t pid = fork();
+  if (pid > 0) NoteStarted(pid, command, options);
   if (pid != 0) return pid;
   // The child: only async-signal-safe calls from here on matter, and failures
   // end it with a status no test expects.
@@ -147,10 +187,22 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
 
 RunResult Wait(pid_t pid, const std::string& capture_dir) {
   RunResult result;
-  int status = 0;
-  struct rusage usage;
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  if (pid <= 0) {
+    ADD_FAILURE() << "the program could not be started";
+    return result;
   }
+  int status = 0;
+  struct rusage usage = {};
+  // Looked at often at first, so that the many short runs are not slowed.
+  useconds_t pause_us = 100;
+  for (;;) {
+    pid_t ended = wait4(pid, &status, WNOHANG, &usage);
+    if (ended == pid || (ended < 0 && errno != EINTR)) break;
+    if (Clock::now() > Running()[pid].deadline) KillOverdue(pid);
+    usleep(pause_us);
+    pause_us = std::min<useconds_t>(pause_us * 2, 10000);
+  }
+  Running().erase(pid);
   result.peak_kb = usage.ru_maxrss;
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
@@ -225,8 +277,24 @@ RunResult RunOnTerminal(const std::string& dir,
     _exit(124);
   }
   close(slave);
+  if (pid < 0) {
+    close(master);
+    ADD_FAILURE() << "the program could not be started";
+    return result;
+  }
+  NoteStarted(pid, command, options);
   char buf[4096];
   for (;;) {
+    struct pollfd ready = {master, POLLIN, 0};
+    auto left = Running()[pid].deadline - Clock::now();
+    int left_ms = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
+    int polled = left_ms <= 0 ? 0 : poll(&ready, 1, left_ms);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) {
+      KillOverdue(pid);
+      break;
+    }
     ssize_t got = read(master, buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;  // EIO once the program has closed its side

@@ -41,6 +41,9 @@ struct RunOptions {
   bool errors_on_terminal = false;  // RunOnTerminal: stderr goes there too
   const char* program =
       "OVX2BBS";  // the environment setting that names the program
+  // A run still going after this long is killed and fails its test; ten times
+  // as long with a runner.
+  int time_limit_s = 60;
 };
 
 struct RunResult {

@@ -1,5 +1,6 @@
 // The run's frame, end to end on the built program: command line, target
 // preparation, failures and their report, the keyboard break.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -204,6 +205,23 @@ TEST(FrameFailures, KeyboardBreakEndsRunWith255) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReadBytes(dir / "tgt"), "");
+}
+
+// The same waiting run left alone: the harness must end it at its time limit
+// and fail the test, naming the run, rather than wait for CTest's.
+TEST(FrameFailures, HangingRunIsKilledAtItsTimeLimit) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "under wine a FIFO that no one writes to reads as ended";
+  }
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "src").c_str(), 0666), 0);
+  RunOptions options;
+  options.time_limit_s = 1;
+  RunResult r;
+  EXPECT_NONFATAL_FAILURE(
+      r = RunProgram(dir.path(), {"src", "tgt", "-M"}, options),
+      "ovx2bbs src tgt -M");
+  EXPECT_EQ(r.status, 128 + SIGKILL);
 }
 
 }  // namespace
