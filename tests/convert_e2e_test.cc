@@ -18,10 +18,9 @@ E2eCase Case(const char* name, const char* sw, const std::string& source,
           {{"tgt", target + appended}}};
 }
 
-// A 255-byte description cut right after a blank: "x...x " once the blank is
-// in.
 const std::string kLongWord(250, 'x');
-const std::string kCutAfterBlank = kLongWord + " abcd efgh";
+// A description whose 255-byte cut falls right after a blank.
+const std::string kCutAfterBlank = std::string(254, 'x') + " abcd efgh";
 const std::string kLongPath = "C:\\" + std::string(250, 'P') + "\\";
 
 class Conversion : public testing::TestWithParam<E2eCase> {};
@@ -274,6 +273,16 @@ const E2eCase kMaximusCases[] = {
     Case("NumberComparedAsWritten", "-M", "AREA t p\r\n",
          "FileArea 01\r\nDesc a\r\n", "+", Maximus(2, "T", "P"),
          NotDirectory(1, "p", "T")),
+    // Every digit is read: numbers 2 to 10 in use (in any order) leave 11.
+    Case("EveryDigitOfANumberRead", "-M", "AREA t c:\\t\\\r\n",
+         "FileArea 1\r\nDesc a\r\nFileArea 10\r\nFileArea 9\r\nFileArea "
+         "8\r\nFileArea 7\r\nFileArea 6\r\nFileArea 5\r\nFileArea "
+         "4\r\nFileArea 3\r\nFileArea 2\r\n",
+         "+", Maximus(11, "T", "C:\\T\\")),
+    // The number must stand on the "FileArea" line: a line of its own is not
+    // one.
+    Case("NumberOnTheNextLineNotCounted", "-M", "AREA t c:\\t\\\r\n",
+         "FileArea\r\n2\r\nDesc a\r\n", "+", Maximus(2, "T", "C:\\T\\")),
     // "02" is not how 2 is written, so number 2 is still free.
     Case("LeadingZeroIsNotTheNumber", "-M", "AREA t c:\\t\\\r\n",
          "FileArea 02\r\nDesc a\r\n", "+", Maximus(2, "T", "C:\\T\\")),

@@ -30,7 +30,8 @@ const RerunCase kAwkwardSources[] = {
     // Areas whose tag or path is a keyword are passed over; the rest stand.
     {"KeywordAsTagPassedOver",
      "AREA links p LINKS 1\r\nAREA Desc q\r\nAREA real c:\\r\\\r\n"},
-    {"CutAfterBlank", "AREA a p DESC " + kLong + " abcd efgh\r\n"},
+    {"CutAfterBlank",
+     "AREA a p DESC " + std::string(254, 'x') + " abcd efgh\r\n"},
     {"CutInsideWord", "AREA a p DESC " + kLong + " abcdefgh\r\n"},
     {"LongWordsOnly", "AREA a p DESC " + std::string(300, 'y') + " z\r\n"},
     {"EmptyDescriptions",

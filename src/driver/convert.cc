@@ -24,17 +24,15 @@ void ReadDescription(TextFile* source, Charset charset,
                      ShortString& Gathered) {
   Gathered.clear();
   int64_t WordCount = 0;
-  bool cut = false;
   for (CurrentWord = ReadWordView(source, scratch); !CurrentWord.empty();
        CurrentWord = ReadWordView(source, scratch)) {
     if (EndsDescription(CurrentWord)) break;
     ++WordCount;
-    if (WordCount > 1) cut = AppendShort(Gathered, " ", charset) || cut;
-    cut = AppendShort(Gathered, CurrentWord, charset) || cut;
+    if (WordCount > 1) AppendShort(Gathered, " ", charset);
+    AppendShort(Gathered, CurrentWord, charset);
   }
-  // A name cut right after a blank would be read back from the target without
-  // it and never match, so the area would be appended on every run.
-  if (cut && !Gathered.empty() && Gathered.back() == ' ') Gathered.pop_back();
+  // A blank left at the 255-byte cut needs no care here: every layout keeps
+  // fewer bytes of a name, and its own cut drops a blank left there.
 }
 
 constexpr size_t kBlockBatch = 64 * 1024;

@@ -74,12 +74,10 @@ void DropPartialChar(ShortString& s) { s.resize(WholeCharsLength(s)); }
 
 }  // namespace
 
-bool AppendShortCut(ShortString& to, std::string_view s, Charset charset) {
+void AppendShortCut(ShortString& to, std::string_view s, Charset charset) {
   size_t room = to.size() >= kShortMax ? 0 : kShortMax - to.size();
   to.append(s.substr(0, room));
-  if (s.size() <= room) return false;
-  if (charset == Charset::kUtf8) DropPartialChar(to);
-  return true;
+  if (s.size() > room && charset == Charset::kUtf8) DropPartialChar(to);
 }
 
 void CutName(ShortString& name, size_t max, Charset charset) {

@@ -16,14 +16,12 @@
 constexpr size_t kShortMax = 255;
 using ShortString = std::string;
 
-// Appends what fits of s to a short string, in UTF-8 only whole characters;
-// true when something was dropped.
-bool AppendShortCut(ShortString& to, std::string_view s, Charset charset);
-inline bool AppendShort(ShortString& to, std::string_view s,
+// Appends what fits of s to a short string, in UTF-8 only whole characters.
+void AppendShortCut(ShortString& to, std::string_view s, Charset charset);
+inline void AppendShort(ShortString& to, std::string_view s,
                         Charset charset = Charset::kCp866) {
   if (to.size() + s.size() > kShortMax) return AppendShortCut(to, s, charset);
   to.append(s.data(), s.size());
-  return false;
 }
 
 // Cuts a name to at most max bytes, in UTF-8 on a character boundary, and
