@@ -8,10 +8,6 @@
 
 namespace {
 
-// Medium and light shade in code pages 437 and 866.
-constexpr unsigned char kMarkAdded = 0xB1;
-constexpr unsigned char kMarkPresent = 0xB0;
-
 bool EndsDescription(std::string_view word) {
   return FoldsTo(word, "AREA") || FoldsTo(word, "LINKS");
 }
@@ -63,7 +59,7 @@ void ShowMark(RunState& run, HeldMarks& held, bool added) {
   if (ShowsUtf8(run.Console)) {
     mark = added ? "\u2592" : "\u2591";
   } else {
-    mark = added ? "\xB1" : "\xB0";
+    mark = added ? "\xB1" : "\xB0";  // the same shades in code page 866
   }
   if (added) held.block_marks.push_back(held.marks.size());
   held.marks.append(mark.data(), mark.size());
