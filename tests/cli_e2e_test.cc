@@ -185,9 +185,7 @@ const E2eCase kCommandLines[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(kCommandLines),
-                         [](const testing::TestParamInfo<E2eCase>& info) {
-                           return info.param.name;
-                         });
+                         RowName());
 
 // Help goes to stdout with status 0, however it is asked for.
 TEST(Help, ExplainsTheArguments) {

@@ -212,9 +212,7 @@ const E2eCase kTornadoCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Tornado, Conversion, testing::ValuesIn(kTornadoCases),
-                         [](const testing::TestParamInfo<E2eCase>& info) {
-                           return info.param.name;
-                         });
+                         RowName());
 
 const std::string kThreeAreas =
     "FileArea 7\r\n   Desc One\r\nEnd FileArea\r\n"
@@ -316,9 +314,7 @@ const E2eCase kMaximusCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Maximus, Conversion, testing::ValuesIn(kMaximusCases),
-                         [](const testing::TestParamInfo<E2eCase>& info) {
-                           return info.param.name;
-                         });
+                         RowName());
 
 // On a terminal that shows UTF-8 the marks are the shade characters themselves;
 // on any other terminal they stay the code page bytes.

@@ -398,6 +398,11 @@ std::string Maximus(int number, const std::string& name,
                eol);
 }
 
+std::string BlockEnd(const std::string& sw) {
+  if (sw == "-T") return Lines({"Group          ALL", ";"}, "\r\n");
+  return Lines({"End FileArea", ";"}, NewFileEol());
+}
+
 std::string Areas(int count, int first) {
   std::string source;
   for (int i = first; i < first + count; ++i) {

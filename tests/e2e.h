@@ -4,6 +4,7 @@
 #ifndef OVX2BBS_TESTS_E2E_H_
 #define OVX2BBS_TESTS_E2E_H_
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <initializer_list>
@@ -108,6 +109,14 @@ struct E2eCase {
 
 inline void PrintTo(const E2eCase& c, std::ostream* os) { *os << c.name; }
 
+// Names each test of a table after its row.
+struct RowName {
+  template <typename Row>
+  std::string operator()(const testing::TestParamInfo<Row>& info) const {
+    return info.param.name;
+  }
+};
+
 // ---- What the program writes, spelled out once for every test.
 
 // The title every run begins with.
@@ -130,6 +139,8 @@ std::string Tornado(const std::string& name, const std::string& path,
                     const std::string& eol = "\r\n");
 std::string Maximus(int number, const std::string& name,
                     const std::string& path, const std::string& eol = "\r\n");
+// How every block of the layout the switch selects ends, in a new file.
+std::string BlockEnd(const std::string& sw);
 
 // ---- Long runs that faults can cut short.
 

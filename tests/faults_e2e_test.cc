@@ -62,9 +62,7 @@ TEST_P(FullDisk, KeepsOnlyWholeBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FullDisk, testing::ValuesIn(kDiskCases),
-                         [](const testing::TestParamInfo<DiskCase>& info) {
-                           return info.param.name;
-                         });
+                         RowName());
 
 // stdout refusing every write: the run is told as failed, and the target holds
 // whole blocks. With more marks than the console holds, the failure comes in

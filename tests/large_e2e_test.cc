@@ -113,9 +113,6 @@ const LargeCase kCases[] = {
      Tornado("New", "C:\\Q\\")},
 };
 
-INSTANTIATE_TEST_SUITE_P(Inputs, Large, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<LargeCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Inputs, Large, testing::ValuesIn(kCases), RowName());
 
 }  // namespace

@@ -81,9 +81,7 @@ TEST_P(Rerun, SecondRunAddsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Awkward, Rerun, testing::ValuesIn(kAwkwardSources),
-                         [](const testing::TestParamInfo<RerunCase>& info) {
-                           return info.param.name;
-                         });
+                         RowName());
 
 std::string Fixture(const std::string& name) {
   auto bytes = ReadBytes(std::string(OVX2BBS_FIXTURES) + "/" + name);
@@ -138,8 +136,6 @@ TEST_P(RealFiles, ConvertsExampleExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealFiles, testing::ValuesIn(kRealCases),
-                         [](const testing::TestParamInfo<RealCase>& info) {
-                           return info.param.name;
-                         });
+                         RowName());
 
 }  // namespace

@@ -165,9 +165,7 @@ class Frame : public testing::TestWithParam<E2eCase> {};
 TEST_P(Frame, RunsAsExpected) { CheckCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Frame, testing::ValuesIn(kFrameCases),
-                         [](const testing::TestParamInfo<E2eCase>& info) {
-                           return info.param.name;
-                         });
+                         RowName());
 
 // A failed write to stdout must not pass for a successful run.
 TEST(FrameFailures, FullStdoutIsReported) {

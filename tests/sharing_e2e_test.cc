@@ -167,16 +167,13 @@ TEST_P(Stop, DuringAWriteLetsTheBatchEnd) {
   close(fd);
   RunResult r = Wait(pid, capture.path());
   EXPECT_EQ(r.status, c.status);
-  const std::string end = "Group          ALL\r\n;\r\n";
+  const std::string end = BlockEnd("-T");
   ASSERT_GT(piped.size(), kPipe);
   EXPECT_EQ(piped.compare(piped.size() - end.size(), end.size(), end), 0)
       << "the pipe got part of a block";
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, Stop, testing::ValuesIn(kStops),
-                         [](const testing::TestParamInfo<StopCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Requests, Stop, testing::ValuesIn(kStops), RowName());
 
 // `ovx2bbs ... | head -c 10`: the pipe closes under the run, which fails as
 // any refused console write does.
@@ -276,9 +273,7 @@ void ExpectEachAreaOnce(const std::string& target, int areas, const char* sw) {
   for (int i = 0; i < areas; ++i) {
     EXPECT_EQ(names.count(std::to_string(i)), 1u) << "area " << i;
   }
-  std::string end = sw[1] == 'T'
-                        ? "Group          ALL\r\n;\r\n"
-                        : "End FileArea" + NewFileEol() + ";" + NewFileEol();
+  std::string end = BlockEnd(sw);
   EXPECT_EQ(target.compare(target.size() - end.size(), end.size(), end), 0);
 }
 
@@ -351,9 +346,7 @@ TEST_P(TwoRuns, AddEachAreaOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TwoRuns, testing::ValuesIn(kTwoRuns),
-                         [](const testing::TestParamInfo<TwoRunsCase>& info) {
-                           return info.param.name;
-                         });
+                         RowName());
 
 // Whoever holds the file's lock, the run waits for it, and a break still ends
 // a waiting run.
