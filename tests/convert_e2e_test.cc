@@ -21,6 +21,14 @@ E2eCase Case(const char* name, const char* sw, const std::string& source,
 const std::string kLongWord(250, 'x');
 // A description whose 255-byte cut falls right after a blank.
 const std::string kCutAfterBlank = std::string(254, 'x') + " abcd efgh";
+// More than the first read window of a list, in ASCII.
+const std::string kWindowOfAscii(70000, 'a');
+std::string Repeat(const std::string& s, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += s;
+  return all;
+}
+const std::string kCyrillic150 = Repeat("\xD1\x8F", 150);  // ya, two bytes
 const std::string kLongPath = "C:\\" + std::string(250, 'P') + "\\";
 
 class Conversion : public testing::TestWithParam<E2eCase> {};
@@ -48,6 +56,13 @@ const E2eCase kTornadoCases[] = {
          "AREA t p\r\nDESC Weekly nodelist\r\n   and\tnodediff\r\nLINKS 1\r\n",
          "", "+", Tornado("Weekly nodelist and nodediff", "P"),
          NotDirectory(1, "p", "T")),
+    // Only the area that began in a description is warned of, not the next.
+    Case("AreaInDescriptionWarnedOnce", "-T",
+         "AREA a c:\\1\\ DESC x AREA b c:\\2\\\r\nAREA c c:\\3\\\r\n", "",
+         "+++",
+         Tornado("x", "C:\\1\\") + Tornado("B", "C:\\2\\") +
+             Tornado("C", "C:\\3\\"),
+         AreaInDescription(1, "AREA", "A")),
     Case("AreaInDescriptionStartsNextArea", "-T",
          "AREA t p\r\nDESC Best area files c:\\f\\\r\nLINKS 1\r\n", "", "++",
          Tornado("Best", "P") + Tornado("FILES", "C:\\F\\"),
@@ -151,6 +166,23 @@ const E2eCase kTornadoCases[] = {
          Tornado("\xD0\xB0\x80", "P") + Tornado("\x90\x8F", "Q"),
          NotDirectory(1, "p", "\xD0\xB0\x80") +
              NotDirectory(2, "q", "\x90\x8F")),
+    // A lead byte followed by what cannot continue it is not UTF-8.
+    Case("Cp866ListWithUtf8LeadByte", "-T", "AREA \xE0\xE3\xE1 c:\\a\\", "",
+         "+", Tornado("\x90\x93\x91", "C:\\A\\")),
+    // Only the first window tells: plain ASCII there leaves code page 866.
+    Case("Cp866AfterAsciiWindow", "-T",
+         "; " + kWindowOfAscii + "\r\nAREA \xE0\xE3\xE1 c:\\a\\", "", "+",
+         Tornado("\x90\x93\x91", "C:\\A\\")),
+    // Past the first window of a UTF-8 list, a stray lead byte is kept as
+    // written.
+    Case("Utf8ListKeepsStrayLeadByte", "-T",
+         "AREA \xD1\x84 c:\\a\\ DESC x\r\n; " + kWindowOfAscii +
+             "\r\nAREA b c:\\b\\ DESC y\xD0\r\n",
+         "", "++", Tornado("x", "C:\\A\\") + Tornado("y\xD0", "C:\\B\\")),
+    // A word cut at 255 bytes inside a character, right before a remark.
+    Case("Utf8PathCutOnCharacterBeforeRemark", "-T",
+         "AREA t /x" + kCyrillic150 + ";remark\r\n", "", "+",
+         Tornado("T", "/x" + kCyrillic150.substr(0, 252))),
     Case("LongPathWrittenWhole", "-T", "AREA t " + kLongPath, "", "+",
          Tornado("T", kLongPath)),
     Case("PresentWithOtherSpacing", "-T", "AREA t p DESC New files\r\n",
