@@ -147,6 +147,9 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
                                                      : options.stdout_path;
   std::string err_path = capture_dir + "/stderr";
 
+  // The program ignores SIGXFSZ itself; the Windows build, under wine, cannot,
+  // so there it is ignored across exec to show the failed write.
+  auto size_signal = TestingWindowsBuild() ? SIG_IGN : SIG_DFL;
   pid_t pid = fork();
   if (pid > 0) NoteStarted(pid, command, options);
   if (pid != 0) return pid;
@@ -164,9 +167,7 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
     struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
                            static_cast<rlim_t>(options.file_size_limit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
-    // Ignored across exec, so that a program that does not ignore it itself
-    // (the Windows build under wine) sees a failed write, not a signal.
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, size_signal);
   }
   if (options.as_nobody) {
     struct passwd* nobody = getpwnam("nobody");
@@ -260,6 +261,7 @@ RunResult RunOnTerminal(const std::string& dir,
   std::vector<char*> argv;
   for (auto& a : command) argv.push_back(a.data());
   argv.push_back(nullptr);
+  auto size_signal = TestingWindowsBuild() ? SIG_IGN : SIG_DFL;
   pid_t pid = fork();
   if (pid == 0) {
     close(master);
@@ -270,7 +272,7 @@ RunResult RunOnTerminal(const std::string& dir,
       struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
                              static_cast<rlim_t>(options.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, size_signal);
     }
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     execvp(argv[0], argv.data());
@@ -420,7 +422,13 @@ Reference Convert(const std::string& source, const std::string& prefix,
   if (!prefix.empty()) WriteBytes(dir / "tgt", prefix);
   RunResult r = RunProgram(dir.path(), {"src", "tgt", sw});
   EXPECT_EQ(r.status, 0) << r.err;
-  Reference ref{ReadBytes(dir / "tgt").value_or(""), {prefix.size()}};
+  std::string bytes = ReadBytes(dir / "tgt").value_or("");
+  // The prefix as kept: an end-of-file mark in it is cut by the first append.
+  size_t kept = static_cast<size_t>(
+      std::mismatch(prefix.begin(), prefix.end(), bytes.begin(), bytes.end())
+          .first -
+      prefix.begin());
+  Reference ref{bytes, {kept}};
   size_t first_end = ref.bytes.find('\n', prefix.size());
   std::string eol = first_end != std::string::npos && first_end > 0 &&
                             ref.bytes[first_end - 1] == '\r'

@@ -152,7 +152,7 @@ std::string Areas(int count, int first = 0);
 // prefix of, and where each block ends.
 struct Reference {
   std::string bytes;
-  std::vector<size_t> ends;  // the prefix's own end first, then each block's
+  std::vector<size_t> ends;  // the prefix's end as kept, then each block's
 };
 Reference Convert(const std::string& source, const std::string& prefix,
                   const char* sw);

@@ -32,6 +32,9 @@ const DiskCase kDiskCases[] = {
     {"TornadoAfterManyBatches", "-T", "; kept\r\n", 1500.3},
     {"MaximusAfterManyBatches", "-M", "; kept\r\n", 2100.7},
     {"TornadoRightAtABlockEnd", "-T", "", 700},
+    // The mark is cut before the first block; a failed block is cut back to
+    // the file as it was after that.
+    {"MaximusAfterEndOfFileMark", "-M", "; kept\r\n\x1A", 0.5},
 };
 
 class FullDisk : public testing::TestWithParam<DiskCase> {};
