@@ -2,6 +2,7 @@
 // warnings that point at the list's line, and the check that the file-area file
 // is of the selected layout.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "e2e.h"
 
@@ -243,6 +244,24 @@ TEST(DryRun, PrintsTheRealRunAndTouchesNothing) {
     EXPECT_EQ(runs[1].err, runs[0].err);
     EXPECT_EQ(runs[1].status, runs[0].status);
   }
+}
+
+// A dry run opens no pipe or device for writing: into a FIFO that no one
+// reads it ends at once, as a run into an empty file would.
+TEST(DryRun, IntoAFifoWaitsForNoReader) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "wine's FIFOs do not hold a writer";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "src", kList);
+  RunResult real = RunProgram(dir.path(), {"src", "new", "-T"});
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0666), 0);
+  RunOptions options;
+  options.time_limit_s = 10;
+  RunResult dry = RunProgram(dir.path(), {"-n", "src", "pipe", "-T"}, options);
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_EQ(dry.err, real.err);
+  EXPECT_EQ(Visible(dry.out), Visible(real.out));
 }
 
 // On a terminal, a failure after the marks starts on a line of its own.
