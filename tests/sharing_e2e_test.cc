@@ -4,6 +4,8 @@
 // block a mark told of is in the file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -204,6 +206,51 @@ TEST(ClosedPipe, OnStdoutFailsAndKeepsWholeBlocks) {
                        Reason(Why::kBrokenPipe) + "\n");
   int whole = WholeBlocks(ReadBytes(dir / "tgt").value_or(""), ref);
   EXPECT_GE(whole, 1) << "the file does not end on a whole block";
+}
+
+// On a terminal each mark shows as soon as its area is in the file, not at the
+// end of the list: a sysop watching a slow list sees it move.
+TEST(Terminal, MarkShownBeforeTheListEnds) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "wine's FIFOs do not hold a writer";
+  }
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "src").c_str(), 0666), 0);
+  int master = -1;
+  int slave = -1;
+  struct termios raw;
+  cfmakeraw(&raw);
+  ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
+  RunOptions options;
+  options.stdout_path = ttyname(slave);
+  ScratchDir capture;
+  pid_t pid = Start(dir.path(), {"src", "tgt", "-T"}, options, capture.path());
+  close(slave);
+  int list = open((dir / "src").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(list, 0);
+  // The first area is whole once the next one begins.
+  const std::string first = "AREA a c:\\a\\\r\nAREA b c:\\b\\\r\n";
+  ASSERT_EQ(write(list, first.data(), first.size()),
+            static_cast<ssize_t>(first.size()));
+  std::string shown;
+  auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (shown.size() <= std::string(kTitle).size() &&
+         Clock::now() < deadline) {
+    struct pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char buf[256];
+    ssize_t got = read(master, buf, sizeof buf);
+    if (got <= 0) break;
+    shown.append(buf, static_cast<size_t>(got));
+  }
+  close(list);
+  EXPECT_GT(shown.size(), std::string(kTitle).size())
+      << "no mark while the list was still open: " << Visible(shown);
+  RunResult r = Wait(pid, capture.path());
+  close(master);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir / "tgt"),
+            Tornado("A", "C:\\A\\") + Tornado("B", "C:\\B\\"));
 }
 
 // The console and the blocks would be written into one file at two offsets.
