@@ -171,6 +171,56 @@ TEST(UpperCase, FoldsLatinAndCodePage866) {
   for (const auto& r : rows) EXPECT_EQ(UpperCase(r.in), r.out) << Visible(r.in);
 }
 
+// UTF-8 folds a..ya and yo by code point, the ends of each run included, and
+// leaves every other two-byte character alone.
+TEST(UpperCase, FoldsCyrillicInUtf8) {
+  struct {
+    std::string in, out;
+  } rows[] = {
+      {"\xD0\xB0\xD0\xBF", "\xD0\x90\xD0\x9F"},  // a, pe
+      {"\xD1\x80\xD1\x8F", "\xD0\xA0\xD0\xAF"},  // er, ya
+      {"\xD1\x91x", "\xD0\x81X"},                // yo
+      {"\xD0\xAF\xD1\x90\xD1\x92\xC3\xA9", "\xD0\xAF\xD1\x90\xD1\x92\xC3\xA9"},
+      {"\xA0\xE0", "\xA0\xE0"},  // code page 866 letters are not UTF-8
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(UpperCase(r.in, Charset::kUtf8), r.out) << Visible(r.in);
+  }
+}
+
+// A cut keeps whole characters of one to four bytes, and drops a blank left at
+// the cut.
+TEST(CutName, KeepsWholeCharactersAndNoBlankAtTheCut) {
+  const std::string euro = "\xE2\x82\xAC";
+  const std::string clef = "\xF0\x9D\x84\x9E";
+  struct {
+    std::string in;
+    size_t max;
+    std::string out;
+  } rows[] = {
+      {"ab" + euro, 5, "ab" + euro},
+      {"ab" + euro + "c", 5, "ab" + euro},
+      {"ab" + euro, 4, "ab"},
+      {"ab" + euro, 3, "ab"},
+      {"a" + clef + "b", 5, "a" + clef},
+      {"a" + clef + "b", 4, "a"},
+      {"a" + clef + "b", 2, "a"},
+      {"\xD1\x8F\xD1\x8F", 3, "\xD1\x8F"},
+      {"ab cd", 3, "ab"},
+      {"ab cd", 2, "ab"},
+  };
+  for (const auto& r : rows) {
+    ShortString name = r.in;
+    CutName(name, r.max, Charset::kUtf8);
+    EXPECT_EQ(Visible(name), Visible(r.out))
+        << Visible(r.in) << " at " << r.max;
+  }
+  // In code page 866 a cut is a cut.
+  ShortString name = "ab" + euro;
+  CutName(name, 4, Charset::kCp866);
+  EXPECT_EQ(name, "ab\xE2\x82");
+}
+
 TEST(AppendShort, DropsWhatDoesNotFit) {
   ShortString s(250, 'a');
   AppendShort(s, "bcdefgh");
