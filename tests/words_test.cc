@@ -52,6 +52,7 @@ const WordCase kWordCases[] = {
      {"^\xFE"
       "a",
       "\xFE"}},
+    {"Byte33StartsAWord", "!a !", {"^!a", "!"}},
     {"PunctuationJoins",
      "Key=Value [x] a/b\\c:d",
      {"^Key=Value", "[x]", "a/b\\c:d"}},
@@ -73,6 +74,30 @@ TEST(ReadWord, SplitsAsWritten) {
   for (const WordCase& c : kWordCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ReadAll(c.input), c.words);
+  }
+}
+
+// The line a word stands on: CR LF is one line end, a lone CR or LF one each,
+// whatever stands between them.
+TEST(ReadWord, CountsLinesByEveryKindOfLineEnd) {
+  struct {
+    const char* input;
+    int64_t last_line;
+  } rows[] = {
+      {"a\r\nb", 2},     {"a\n\rb", 3},    {"a\r \nb", 3},  {"a\rb\nc", 3},
+      {"a\r\n\r\nb", 3}, {"a ;c\r\nb", 2}, {"a\r;c\nb", 3}, {"a b", 1},
+  };
+  for (const auto& r : rows) {
+    ScratchDir dir;
+    WriteBytes(dir / "f", r.input);
+    ResetIoError();
+    TextFile* f = OpenRead(dir / "f", "source file");
+    int64_t line = 0;
+    for (ShortString w = ReadWord(f); !w.empty(); w = ReadWord(f)) {
+      line = WordLine(f);
+    }
+    CloseFile(f);
+    EXPECT_EQ(line, r.last_line) << Visible(r.input);
   }
 }
 
