@@ -179,6 +179,17 @@ const E2eCase kTornadoCases[] = {
          "AREA \xD1\x84 c:\\a\\ DESC x\r\n; " + kWindowOfAscii +
              "\r\nAREA b c:\\b\\ DESC y\xD0\r\n",
          "", "++", Tornado("x", "C:\\A\\") + Tornado("y\xD0", "C:\\B\\")),
+    // Two-byte characters from U+0080 up count as UTF-8.
+    Case("Utf8ListWithLatin1Sign", "-T",
+         "; \xC2\xA9 2026\r\nAREA \xD1\x84 c:\\a\\", "", "+",
+         Tornado("\xD0\xA4", "C:\\A\\")),
+    // A list read whole in its first window may not end inside a character.
+    Case("Cp866ListEndingInLeadByte", "-T", "AREA \xD1\x84 c:\\a\xD1", "", "+",
+         Tornado("\xD1\x84", "C:\\A\xD1")),
+    // The bytes of a byte-order mark are one only at the start of the list.
+    Case("MarkBytesPastTheFirstWindow", "-T",
+         "; " + std::string(65527, 'a') + "\r\nAREA \xEF\xBB\xBFx c:\\a\\", "",
+         "+", Tornado("\x9F\xBB\xBFX", "C:\\A\\")),
     // A word cut at 255 bytes inside a character, right before a remark.
     Case("Utf8PathCutOnCharacterBeforeRemark", "-T",
          "AREA t /x" + kCyrillic150 + ";remark\r\n", "", "+",
