@@ -145,7 +145,8 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
   argv.push_back(nullptr);
   std::string out_path = options.stdout_path.empty() ? capture_dir + "/stdout"
                                                      : options.stdout_path;
-  std::string err_path = capture_dir + "/stderr";
+  std::string err_path = options.stderr_path.empty() ? capture_dir + "/stderr"
+                                                     : options.stderr_path;
 
   // The program ignores SIGXFSZ itself; the Windows build, under wine, cannot,
   // so there it is ignored across exec to show the failed write.
@@ -162,6 +163,11 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
+  for (int fd : {out, err, in}) {
+    if (fd > 2) close(fd);
+  }
+  if (options.stdout_closed) close(1);
+  if (options.stderr_closed) close(2);
   if (chdir(dir.c_str()) != 0) _exit(121);
   if (options.file_size_limit >= 0) {
     struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),

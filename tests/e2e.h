@@ -36,9 +36,12 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::optional<std::string> ReadBytes(const std::string& path);
 
 struct RunOptions {
-  std::string stdout_path;    // where stdout goes instead of being captured
-  long file_size_limit = -1;  // RLIMIT_FSIZE for the child, in bytes
-  bool as_nobody = false;     // drop root rights in the child
+  std::string stdout_path;     // where stdout goes instead of being captured
+  std::string stderr_path;     // the same for stderr
+  bool stdout_closed = false;  // the program starts without stdout
+  bool stderr_closed = false;  // or without stderr
+  long file_size_limit = -1;   // RLIMIT_FSIZE for the child, in bytes
+  bool as_nobody = false;      // drop root rights in the child
   bool errors_on_terminal = false;  // RunOnTerminal: stderr goes there too
   const char* program =
       "OVX2BBS";  // the environment setting that names the program

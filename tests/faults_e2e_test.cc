@@ -91,6 +91,52 @@ TEST(RefusingStdout, FailsAndKeepsWholeBlocks) {
   }
 }
 
+// Started without stdout or stderr, the run must not let the target take
+// their place: the console text or the warnings would land in it. A stderr that
+// refuses the failure line still ends the run.
+TEST(StandardHandles, ClosedOrFullTakeNoFile) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "wine opens standard handles of its own";
+  }
+  const std::string list = "AREA a c:\\a\\\r\nAREA b p\r\n";
+  const std::string blocks = Tornado("A", "C:\\A\\") + Tornado("B", "P");
+  const std::string warning = NotDirectory(2, "p", "B");
+  struct {
+    const char* name;
+    bool stdout_closed;
+    bool stderr_closed;
+    const char* stderr_path;
+    const char* source;
+    int status;
+    std::string out;
+    std::string err;
+    std::optional<std::string> target;
+  } rows[] = {
+      {"NoStdout", true, false, "", "src", 1, "",
+       warning + "ovx2bbs: cannot write console: standard output: Bad file "
+                 "descriptor\n",
+       blocks},
+      {"NoStderr", false, true, "", "src", 0, Console("++"), "", blocks},
+      // The target is made before the list is found missing, as always.
+      {"FullStderr", false, false, "/dev/full", "missing", 1, kTitle, "", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    WriteBytes(dir / "src", list);
+    RunOptions options;
+    options.stdout_closed = row.stdout_closed;
+    options.stderr_closed = row.stderr_closed;
+    options.stderr_path = row.stderr_path;
+    options.time_limit_s = 10;
+    RunResult r = RunProgram(dir.path(), {row.source, "tgt", "-T"}, options);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(Visible(r.out), Visible(row.out));
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(ReadBytes(dir / "tgt"), row.target);
+  }
+}
+
 // Files the user may not read or write are left as they are. Root may read and
 // write anything, so as root the program runs as nobody.
 TEST(Rights, RefusedFilesAreLeftAlone) {

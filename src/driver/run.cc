@@ -146,6 +146,7 @@ void Warn(RunState& run, int64_t line, const std::string& what) {
 }
 
 int RunConverter(int argc, const char* const argv[]) {
+  ClaimStandardHandles();
   InstallStopHandling();
   ResetIoError();
   RunState run;

@@ -82,6 +82,9 @@ std::string PlatformReason(int err);
 // wait until PlatformReleaseStop, so that blocks being written land whole. A
 // closed pipe makes a write fail instead of ending the process.
 void PlatformInstallStop();
+// Opens a handle that reads nothing and refuses writes in place of any closed
+// standard handle.
+void PlatformClaimStandardHandles();
 void PlatformHoldStop();
 void PlatformReleaseStop();
 

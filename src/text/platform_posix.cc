@@ -240,6 +240,16 @@ void PlatformInstallStop() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+void PlatformClaimStandardHandles() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one. Read-only, so that the console
+    // still fails as a closed one did.
+    int taken = open("/dev/null", O_RDONLY);
+    if (taken != fd && taken >= 0) close(taken);
+  }
+}
+
 void PlatformHoldStop() {
   sigset_t set = StopSet();
   sigprocmask(SIG_BLOCK, &set, nullptr);

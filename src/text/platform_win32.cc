@@ -284,6 +284,9 @@ void PlatformWriteError(std::string_view line) {
 // not call the handlers of such a process for Ctrl-C.
 void PlatformInstallStop() { SetConsoleCtrlHandler(OnStop, TRUE); }
 
+// A Windows handle never takes the place of a standard one.
+void PlatformClaimStandardHandles() {}
+
 void PlatformHoldStop() { AcquireSRWLockExclusive(&write_lock); }
 
 void PlatformReleaseStop() { ReleaseSRWLockExclusive(&write_lock); }

@@ -285,6 +285,8 @@ void WriteErrorLine(std::string_view text) {
 
 void InstallStopHandling() { PlatformInstallStop(); }
 
+void ClaimStandardHandles() { PlatformClaimStandardHandles(); }
+
 TextFile* OpenRead(const std::string& name, const char* role) {
   int err = 0;
   PlatformHandle h = PlatformOpenRead(name, &err);

@@ -56,6 +56,12 @@ void WriteErrorLine(std::string_view text);
 // process.
 void InstallStopHandling();
 
+// Standard input, output or error that the program was started without is
+// taken up by a handle that reads nothing and refuses writes, so that no file
+// the run opens can take its place: the console text and the warnings would
+// land in the file-area file.
+void ClaimStandardHandles();
+
 // ---- Opening and closing.
 
 struct TextFile;
