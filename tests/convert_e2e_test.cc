@@ -370,7 +370,13 @@ TEST(ProgressMarks, FollowTheTerminal) {
   struct {
     const char* locale;
     std::string marks;
-  } rows[] = {{"LC_ALL=C.UTF-8", "\u2592\u2591"}, {"LC_ALL=C", "\xB1\xB0"}};
+  } rows[] = {
+      {"LC_ALL=C.UTF-8", "\u2592\u2591"},
+      {"LC_ALL=C", "\xB1\xB0"},
+      // Locales this machine lacks: what their names say.
+      {"LC_ALL=xx_XX.utf8", "\u2592\u2591"},
+      {"LC_ALL=xx_XX.KOI8-R", "\xB1\xB0"},
+  };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.locale);
     ScratchDir dir;

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 #include "text/platform.h"
@@ -260,9 +262,31 @@ void PlatformReleaseStop() {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+namespace {
+
+// The name of the locale that sets the character type, as the environment
+// gives it: LC_ALL, else LC_CTYPE, else LANG.
+std::string LocaleName() {
+  for (const char* setting : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(setting);
+    if (name != nullptr && *name != '\0') return name;
+  }
+  return "";
+}
+
+bool NamesUtf8(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(c));
+  return name.find("utf-8") != std::string::npos ||
+         name.find("utf8") != std::string::npos;
+}
+
+}  // namespace
+
 bool PlatformConsoleIsUtf8() {
   if (!PlatformIsTerminal(STDOUT_FILENO)) return false;
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  // A locale named but not installed on this machine (common on a small
+  // server) still tells what the terminal shows.
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return NamesUtf8(LocaleName());
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
                                 std::strcmp(codeset, "utf8") == 0);
