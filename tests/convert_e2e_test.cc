@@ -196,6 +196,10 @@ const E2eCase kTornadoCases[] = {
          Tornado("T", "/x" + kCyrillic150.substr(0, 252))),
     Case("LongPathWrittenWhole", "-T", "AREA t " + kLongPath, "", "+",
          Tornado("T", kLongPath)),
+    // Any last byte but a line end gets one before the first block, a 0 too.
+    Case("TargetEndingInZeroByteGetsLineEnd", "-T", "AREA t c:\\t\\",
+         "; mine" + std::string(1, '\0'), "+",
+         "\r\n" + Tornado("T", "C:\\T\\")),
     Case("PresentWithOtherSpacing", "-T", "AREA t p DESC New files\r\n",
          "[FileArea]\r\nArea \"  New   files \"\r\nDLPath x\r\n", ".", "",
          NotDirectory(1, "p", "T")),
@@ -262,6 +266,14 @@ const std::string kThreeAreas =
     "FileArea Files\r\n  desc Two\r\nEnd FileArea\r\n"
     "FileArea 9\r\nDESC Three\r\nEnd FileArea\r\n";
 
+std::string NineAreas() {
+  std::string areas;
+  for (int i = 1; i <= 9; ++i)
+    areas += Maximus(i, "A" + std::to_string(i), "P");
+  return areas;
+}
+const std::string kNineAreas = NineAreas();
+
 const E2eCase kMaximusCases[] = {
     Case("EmptyTargetStartsAtOne", "-M", "AREA t c:\\p\\ DESC New files\r\n",
          "", "+", Maximus(1, "New files", "C:\\P\\", NewFileEol())),
@@ -325,6 +337,10 @@ const E2eCase kMaximusCases[] = {
     Case("NumberOnTheNextLineNotCounted", "-M", "AREA t c:\\t\\\r\n",
          "FileArea\r\n2\r\nDesc a\r\n", "+", Maximus(2, "T", "C:\\T\\")),
     // "02" is not how 2 is written, so number 2 is still free.
+    // A word that is not all digits is no number, whatever its bytes add up
+    // to (":" stands right after "9").
+    Case("WordWithAColonIsNoNumber", "-M", "AREA t c:\\t\\\r\n",
+         kNineAreas + "FileArea :\r\n", "+", Maximus(10, "T", "C:\\T\\")),
     Case("LeadingZeroIsNotTheNumber", "-M", "AREA t c:\\t\\\r\n",
          "FileArea 02\r\nDesc a\r\n", "+", Maximus(2, "T", "C:\\T\\")),
     Case("PresentNameNotAdded", "-M", "AREA t p DESC Two\r\n", kThreeAreas, ".",

@@ -187,6 +187,7 @@ TEST(UpperCase, FoldsLatinAndCodePage866) {
     std::string in, out;
   } rows[] = {
       {"area", "AREA"},
+      {"azAZ", "AZAZ"},
       {"DeSc", "DESC"},
       {"09:\\[]_~", "09:\\[]_~"},
       {"\xA0\xAF\xE0\xEF", "\x80\x8F\x90\x9F"},  // a, p, r, ya in code page 866
@@ -231,6 +232,7 @@ TEST(CutName, KeepsWholeCharactersAndNoBlankAtTheCut) {
       {"a" + clef + "b", 4, "a"},
       {"a" + clef + "b", 2, "a"},
       {"\xD1\x8F\xD1\x8F", 3, "\xD1\x8F"},
+      {"a\xC0\x80", 2, "a"},  // an invalid two-byte form still has two bytes
       {"ab cd", 3, "ab"},
       {"ab cd", 2, "ab"},
   };
