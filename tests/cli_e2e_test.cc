@@ -286,4 +286,21 @@ TEST(FailureLine, StartsOnItsOwnLineAfterMarks) {
   EXPECT_EQ(ReadBytes(dir / "tgt"), before);
 }
 
+// So does a warning; the marks go on below it.
+TEST(FailureLine, WarningStartsOnItsOwnLineAfterMarks) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "on a terminal, wine's console redraws the text";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "src", "AREA a c:\\a\\\r\nAREA b p\r\n");
+  RunOptions options;
+  options.errors_on_terminal = true;
+  RunResult r =
+      RunOnTerminal(dir.path(), {"src", "tgt", "-T"}, {"LC_ALL=C"}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Visible(r.out), Visible(std::string(kTitle) + "\xB1\r\n" +
+                                    NotDirectory(2, "p", "B") +
+                                    "\xB1\r\nTotal 2 new area(s)\r\n"));
+}
+
 }  // namespace
