@@ -84,8 +84,9 @@ TEST(ReadWord, CountsLinesByEveryKindOfLineEnd) {
     const char* input;
     int64_t last_line;
   } rows[] = {
-      {"a\r\nb", 2},     {"a\n\rb", 3},    {"a\r \nb", 3},  {"a\rb\nc", 3},
-      {"a\r\n\r\nb", 3}, {"a ;c\r\nb", 2}, {"a\r;c\nb", 3}, {"a b", 1},
+      {"a\r\nb", 2},    {"a \nb", 2},    {"a\n\rb", 3},
+      {"a\r \nb", 3},   {"a\rb\nc", 3},  {"a\r\n\r\nb", 3},
+      {"a ;c\r\nb", 2}, {"a\r;c\nb", 3}, {"a b", 1},
   };
   for (const auto& r : rows) {
     ScratchDir dir;
@@ -206,6 +207,7 @@ TEST(UpperCase, FoldsCyrillicInUtf8) {
       {"\xD0\xB0\xD0\xBF", "\xD0\x90\xD0\x9F"},  // a, pe
       {"\xD1\x80\xD1\x8F", "\xD0\xA0\xD0\xAF"},  // er, ya
       {"\xD1\x91x", "\xD0\x81X"},                // yo
+      {"az\xD0\x91", "AZ\xD0\x91"},              // capital be stays
       {"\xD0\xAF\xD1\x90\xD1\x92\xC3\xA9", "\xD0\xAF\xD1\x90\xD1\x92\xC3\xA9"},
       {"\xA0\xE0", "\xA0\xE0"},  // code page 866 letters are not UTF-8
   };
@@ -228,6 +230,7 @@ TEST(CutName, KeepsWholeCharactersAndNoBlankAtTheCut) {
       {"ab" + euro + "c", 5, "ab" + euro},
       {"ab" + euro, 4, "ab"},
       {"ab" + euro, 3, "ab"},
+      {"a\xE0\xA4\x85", 3, "a"},  // the lowest three-byte lead
       {"a" + clef + "b", 5, "a" + clef},
       {"a" + clef + "b", 4, "a"},
       {"a" + clef + "b", 2, "a"},
