@@ -179,10 +179,18 @@ const E2eCase kTornadoCases[] = {
          "AREA \xD1\x84 c:\\a\\ DESC x\r\n; " + kWindowOfAscii +
              "\r\nAREA b c:\\b\\ DESC y\xD0\r\n",
          "", "++", Tornado("x", "C:\\A\\") + Tornado("y\xD0", "C:\\B\\")),
-    // Two-byte characters from U+0080 up count as UTF-8.
-    Case("Utf8ListWithLatin1Sign", "-T",
-         "; \xC2\xA9 2026\r\nAREA \xD1\x84 c:\\a\\", "", "+",
+    // Two-byte characters from U+0080 to U+07FF count as UTF-8.
+    Case("Utf8ListWithTwoByteSigns", "-T",
+         "; \xC2\xA9 2026 \xDF\xBF\r\nAREA \xD1\x84 c:\\a\\", "", "+",
          Tornado("\xD0\xA4", "C:\\A\\")),
+    // A byte from 0x80 up cannot stand alone in UTF-8: capital A of code
+    // page 866.
+    Case("Cp866ListWithCapitalA", "-T", "AREA \x80\xD0\xB0 c:\\a\\", "", "+",
+         Tornado("\x80\xD0\xB0", "C:\\A\\")),
+    // Only all three bytes make a byte-order mark: ya of code page 866 first.
+    Case("Cp866ListBeginningWithYa", "-T",
+         "\xEF\xAA\xAE AREA \xE0\xE3\xE1 c:\\a\\", "", "+",
+         Tornado("\x90\x93\x91", "C:\\A\\")),
     // A list read whole in its first window may not end inside a character.
     Case("Cp866ListEndingInLeadByte", "-T", "AREA \xD1\x84 c:\\a\xD1", "", "+",
          Tornado("\xD1\x84", "C:\\A\xD1")),
