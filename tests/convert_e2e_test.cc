@@ -179,10 +179,13 @@ const E2eCase kTornadoCases[] = {
          "AREA \xD1\x84 c:\\a\\ DESC x\r\n; " + kWindowOfAscii +
              "\r\nAREA b c:\\b\\ DESC y\xD0\r\n",
          "", "++", Tornado("x", "C:\\A\\") + Tornado("y\xD0", "C:\\B\\")),
-    // Two-byte characters from U+0080 to U+07FF count as UTF-8.
-    Case("Utf8ListWithTwoByteSigns", "-T",
-         "; \xC2\xA9 2026 \xDF\xBF\r\nAREA \xD1\x84 c:\\a\\", "", "+",
-         Tornado("\xD0\xA4", "C:\\A\\")),
+    // Characters at the ends of the two-, three- and four-byte ranges count as
+    // UTF-8.
+    Case("Utf8ListWithSignsAtRangeEnds", "-T",
+         "; \xC2\xA9 2026 \xDF\xBF \xEF\xBC\x81 \xF0\x9D\x84\x9E "
+         "\xF4\x8F\xBF\xBF\r\nAREA "
+         "\xD1\x84 c:\\a\\",
+         "", "+", Tornado("\xD0\xA4", "C:\\A\\")),
     // A byte from 0x80 up cannot stand alone in UTF-8: capital A of code
     // page 866.
     Case("Cp866ListWithCapitalA", "-T", "AREA \x80\xD0\xB0 c:\\a\\", "", "+",
