@@ -1,18 +1,20 @@
-// The name set on its own: growth and chunk ends must lose no name.
+// The name set on its own: growth and chunk ends must lose no name, and no two
+// names may pass for one.
 #include "targets/names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-// Enough names to grow the table many times and to fill several chunks of
-// bytes, so that a name stored near a chunk's end, or moved by a growth, is
+// Enough names to grow the table many times and to fill more than one chunk
+// of hashes, so that a name kept near a chunk's end, or moved by a growth, is
 // still found, and still knows whether this run added it.
 TEST(NameSet, NamesSurviveGrowthAndChunks) {
   NameSet names;
-  const int kNames = 12000;
+  const int kNames = 70000;
   auto name = [](int i) {
     std::string s = std::to_string(i);
     return i % 3 == 0 ? s + std::string(255 - s.size(), 'x') : "Files " + s;
@@ -29,6 +31,57 @@ TEST(NameSet, NamesSurviveGrowthAndChunks) {
   EXPECT_FALSE(HasName(names, "Files"));
   EXPECT_FALSE(HasName(names, "Files 1 "));
   EXPECT_FALSE(HasName(names, "files 1"));
+}
+
+// Names that differ in a single byte anywhere, or only in length, are
+// different names: the hash takes every byte and the length.
+TEST(NameSet, OneByteMakesAnotherName) {
+  NameSet names;
+  std::vector<std::string> added;
+  for (size_t length = 0; length <= 40; ++length) {
+    std::string base(length, 'n');
+    added.push_back(base);
+    for (size_t at = 0; at < length; ++at) {
+      for (char other : {'\0', 'm', '\xFF'}) {
+        std::string s = base;
+        s[at] = other;
+        added.push_back(s);
+      }
+    }
+  }
+  added.push_back(std::string(255, 'n'));
+  for (const auto& s : added) {
+    ASSERT_FALSE(HasName(names, s)) << s.size();
+    AddName(names, s);
+  }
+  EXPECT_EQ(names.names, added.size());
+}
+
+// The reference vectors of SipHash-2-4 with a 128-bit result: key 00..0f,
+// messages 00 01 ... of length 0 to 2.
+TEST(NameSet, HashIsSipHash) {
+  const unsigned char kExpected[][16] = {
+      {0xa3, 0x81, 0x7f, 0x04, 0xba, 0x25, 0xa8, 0xe6, 0x6d, 0xf6, 0x72, 0x14,
+       0xc7, 0x55, 0x02, 0x93},
+      {0xda, 0x87, 0xc1, 0xd8, 0x6b, 0x99, 0xaf, 0x44, 0x34, 0x76, 0x59, 0x11,
+       0x9b, 0x22, 0xfc, 0x45},
+      {0x81, 0x77, 0x22, 0x8d, 0xa4, 0xa4, 0x5d, 0xc7, 0xfc, 0xa3, 0x8b, 0xde,
+       0xf6, 0x0a, 0xff, 0xe4},
+  };
+  std::string message;
+  for (const auto& expected : kExpected) {
+    NameHash h =
+        SipHash128(message, 0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull);
+    uint64_t low = 0;
+    uint64_t high = 0;
+    for (int i = 7; i >= 0; --i) {
+      low = low << 8 | expected[i];
+      high = high << 8 | expected[8 + i];
+    }
+    EXPECT_EQ(h.low, low) << message.size();
+    EXPECT_EQ(h.high, high) << message.size();
+    message += static_cast<char>(message.size());
+  }
 }
 
 TEST(NameSet, EmptyNameIsAName) {

@@ -1,103 +1,139 @@
 #include "targets/names.h"
 
-#include <cstring>
-
 namespace {
 
-constexpr size_t kChunkBytes = 1 << 20;
-constexpr int kLengthBits = 8;
-constexpr int kOffsetBits = 20;
-constexpr int kChunkBits = 16;
-constexpr int kTagBits = 18;
-constexpr int kRefBits = kLengthBits + kOffsetBits + kChunkBits;
-constexpr uint64_t kRefMask = (uint64_t{1} << kRefBits) - 1;
-constexpr uint64_t kTagMask = ((uint64_t{1} << kTagBits) - 1) << kRefBits;
-constexpr uint64_t kInUse = uint64_t{1} << 63;
-constexpr uint64_t kOurs = uint64_t{1} << 62;
+constexpr uint64_t kOurs = uint64_t{1} << 63;
+constexpr size_t kChunkNames = size_t{1} << 16;  // a megabyte of hashes
 constexpr size_t kFirstSlots = 1024;
+// Slots number the names from 1 in 32 bits.
+constexpr size_t kMostNames = 0xFFFFFFFEu;
+// Any fixed key will do: the set is never shown, and a run must find the same
+// names as the one before it.
+constexpr uint64_t kKey0 = 0x6f76783262627321;
+constexpr uint64_t kKey1 = 0x6e616d6573657421;
 
-uint64_t Hash(std::string_view s) {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : s) {
-    h ^= c;
-    h *= 1099511628211ull;
+uint64_t RotateLeft(uint64_t x, int by) { return x << by | x >> (64 - by); }
+
+struct SipState {
+  uint64_t v0, v1, v2, v3;
+};
+
+void SipRounds(SipState& s, int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    s.v0 += s.v1;
+    s.v1 = RotateLeft(s.v1, 13);
+    s.v1 ^= s.v0;
+    s.v0 = RotateLeft(s.v0, 32);
+    s.v2 += s.v3;
+    s.v3 = RotateLeft(s.v3, 16);
+    s.v3 ^= s.v2;
+    s.v0 += s.v3;
+    s.v3 = RotateLeft(s.v3, 21);
+    s.v3 ^= s.v0;
+    s.v2 += s.v1;
+    s.v1 = RotateLeft(s.v1, 17);
+    s.v1 ^= s.v2;
+    s.v2 = RotateLeft(s.v2, 32);
   }
-  return h ^ (h >> 29);
 }
 
-// The hash bits a slot keeps, in their place in the slot.
-uint64_t Tag(uint64_t hash) { return (hash >> 20 << kRefBits) & kTagMask; }
-
-std::string_view Bytes(const NameSet& set, uint64_t slot) {
-  size_t length = slot & ((1u << kLengthBits) - 1);
-  size_t offset = (slot >> kLengthBits) & ((1u << kOffsetBits) - 1);
-  size_t chunk =
-      (slot >> (kLengthBits + kOffsetBits)) & ((uint64_t{1} << kChunkBits) - 1);
-  return std::string_view(set.chunks[chunk].get() + offset, length);
+// Eight bytes as a little-endian number, whatever the host's byte order.
+uint64_t Word(const unsigned char* p, size_t n) {
+  uint64_t w = 0;
+  for (size_t i = 0; i < n; ++i) w |= uint64_t{p[i]} << (8 * i);
+  return w;
 }
 
-uint64_t Store(NameSet& set, std::string_view name) {
-  if (set.chunks.empty() || set.chunk_used + name.size() > kChunkBytes) {
-    set.chunks.emplace_back(new char[kChunkBytes]);
-    set.chunk_used = 0;
-  }
-  std::memcpy(set.chunks.back().get() + set.chunk_used, name.data(),
-              name.size());
-  uint64_t ref = (static_cast<uint64_t>(set.chunks.size() - 1)
-                  << (kLengthBits + kOffsetBits)) |
-                 (static_cast<uint64_t>(set.chunk_used) << kLengthBits) |
-                 name.size();
-  set.chunk_used += name.size();
-  return ref;
+NameHash HashOf(std::string_view name) {
+  NameHash h = SipHash128(name, kKey0, kKey1);
+  h.high &= ~kOurs;
+  return h;
 }
 
-// The slot that holds the name, or the free slot where it belongs.
-size_t Find(const NameSet& set, std::string_view name, uint64_t hash) {
+bool SameHash(const NameHash& a, const NameHash& b) {
+  return a.low == b.low && (a.high & ~kOurs) == b.high;
+}
+
+NameHash& Entry(const std::vector<std::unique_ptr<NameHash[]>>& chunks,
+                uint32_t number) {
+  return chunks[number / kChunkNames][number % kChunkNames];
+}
+
+// The slot that holds the hash, or the free slot where it belongs.
+size_t Find(const NameSet& set, const NameHash& hash) {
   size_t mask = set.slots.size() - 1;
-  uint64_t tag = Tag(hash);
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    uint64_t slot = set.slots[i];
-    if (slot == 0) return i;
-    if ((slot & kTagMask) == tag && Bytes(set, slot) == name) return i;
+  for (size_t i = hash.low & mask;; i = (i + 1) & mask) {
+    uint32_t slot = set.slots[i];
+    if (slot == 0 || SameHash(Entry(set.chunks, slot - 1), hash)) return i;
   }
 }
 
-// The hash is not kept whole, so growing hashes every name again from its
-// bytes: a pass over them each time the table doubles.
+// The hashes are kept whole, so growing places them again without touching
+// any name.
 void Grow(NameSet& set) {
-  std::vector<uint64_t> old;
-  old.swap(set.slots);
-  set.slots.assign(old.empty() ? kFirstSlots : old.size() * 2, 0);
+  set.slots.assign(set.slots.empty() ? kFirstSlots : set.slots.size() * 2, 0);
   size_t mask = set.slots.size() - 1;
-  for (uint64_t slot : old) {
-    if (slot == 0) continue;
-    size_t i = Hash(Bytes(set, slot)) & mask;
+  for (uint32_t n = 0; n < set.names; ++n) {
+    size_t i = Entry(set.chunks, n).low & mask;
     while (set.slots[i] != 0) i = (i + 1) & mask;
-    set.slots[i] = slot;
+    set.slots[i] = n + 1;
   }
 }
 
 }  // namespace
 
+NameHash SipHash128(std::string_view bytes, uint64_t key0, uint64_t key1) {
+  SipState s = {key0 ^ 0x736f6d6570736575, key1 ^ 0x646f72616e646f6d ^ 0xee,
+                key0 ^ 0x6c7967656e657261, key1 ^ 0x7465646279746573};
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t whole = bytes.size() / 8 * 8;
+  for (size_t i = 0; i < whole; i += 8) {
+    uint64_t m = Word(p + i, 8);
+    s.v3 ^= m;
+    SipRounds(s, 2);
+    s.v0 ^= m;
+  }
+  uint64_t last =
+      uint64_t{bytes.size()} << 56 | Word(p + whole, bytes.size() - whole);
+  s.v3 ^= last;
+  SipRounds(s, 2);
+  s.v0 ^= last;
+  s.v2 ^= 0xee;
+  SipRounds(s, 4);
+  NameHash h;
+  h.low = s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+  s.v1 ^= 0xdd;
+  SipRounds(s, 4);
+  h.high = s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+  return h;
+}
+
 void AddName(NameSet& set, std::string_view name, bool ours) {
+  // Beyond four thousand million names (half a terabyte of list) the slots
+  // cannot count: further names are not kept.
+  if (set.names == kMostNames) return;
   // Up to three quarters full: a tenfold of names then costs about a tenfold
   // of slots, and a probe still ends after two slots or so.
   if ((set.names + 1) * 4 > set.slots.size() * 3) Grow(set);
-  uint64_t hash = Hash(name);
-  uint64_t& slot = set.slots[Find(set, name, hash)];
+  NameHash hash = HashOf(name);
+  uint32_t& slot = set.slots[Find(set, hash)];
   if (slot == 0) {
-    slot = kInUse | Tag(hash) | (Store(set, name) & kRefMask);
-    ++set.names;
+    if (set.names % kChunkNames == 0) {
+      set.chunks.emplace_back(new NameHash[kChunkNames]);
+    }
+    Entry(set.chunks, static_cast<uint32_t>(set.names)) = hash;
+    slot = static_cast<uint32_t>(++set.names);
   }
-  if (ours) slot |= kOurs;
+  if (ours) Entry(set.chunks, slot - 1).high |= kOurs;
 }
 
 bool HasName(const NameSet& set, std::string_view name) {
   if (set.slots.empty()) return false;
-  return set.slots[Find(set, name, Hash(name))] != 0;
+  return set.slots[Find(set, HashOf(name))] != 0;
 }
 
 bool AddedHere(const NameSet& set, std::string_view name) {
   if (set.slots.empty()) return false;
-  return (set.slots[Find(set, name, Hash(name))] & kOurs) != 0;
+  uint32_t slot = set.slots[Find(set, HashOf(name))];
+  return slot != 0 && (Entry(set.chunks, slot - 1).high & kOurs) != 0;
 }

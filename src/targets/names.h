@@ -1,6 +1,10 @@
-// The set of the names of a target's areas, for a whole run. The names' bytes
-// sit end to end in chunks and the table holds one 64-bit word per name, so a
-// million names cost little more than their own bytes.
+// The set of the names of a target's areas, for a whole run. A name is kept as
+// its 127-bit hash, not as its bytes: a million names cost 16 bytes each in the
+// order they came, and a table of 4-byte slots that finds them.
+//
+// Two different names share all 127 bits with a chance of about one in 10^26
+// at a million names, far below that of a disk error; the hash (SipHash) also
+// has no known way to make two names meet on purpose.
 #ifndef OVX2BBS_TARGETS_NAMES_H_
 #define OVX2BBS_TARGETS_NAMES_H_
 
@@ -10,13 +14,18 @@
 #include <string_view>
 #include <vector>
 
+struct NameHash {
+  uint64_t low = 0;
+  uint64_t high = 0;  // its top bit says whether this run added the name
+};
+
 struct NameSet {
-  std::vector<std::unique_ptr<char[]>> chunks;
-  size_t chunk_used = 0;
-  // A power of two long, at most three quarters in use. Each slot is 0 when
-  // free, else: in use (bit 63), added by this run (62), 18 bits of the name's
-  // hash, and where its bytes are: chunk (16 bits), offset (20) and length (8).
-  std::vector<uint64_t> slots;
+  // The hashes in the order they were added, in chunks that never move, so
+  // that growing the set never holds two copies of them.
+  std::vector<std::unique_ptr<NameHash[]>> chunks;
+  // A power of two long, at most three quarters in use: 0 when free, else 1
+  // plus the number of the name whose hash belongs there.
+  std::vector<uint32_t> slots;
   size_t names = 0;
 };
 
@@ -27,5 +36,9 @@ void AddName(NameSet& set, std::string_view name, bool ours = false);
 bool HasName(const NameSet& set, std::string_view name);
 // True when this run added the name.
 bool AddedHere(const NameSet& set, std::string_view name);
+
+// SipHash-2-4 with a 128-bit result under the given key, as its authors define
+// it.
+NameHash SipHash128(std::string_view bytes, uint64_t key0, uint64_t key1);
 
 #endif  // OVX2BBS_TARGETS_NAMES_H_
