@@ -20,17 +20,22 @@ TEST(NameSet, NamesSurviveGrowthAndChunks) {
     return i % 3 == 0 ? s + std::string(255 - s.size(), 'x') : "Files " + s;
   };
   for (int i = 0; i < kNames; ++i) {
-    AddName(names, name(i), i % 7 == 0);
-    if (i % 5 == 0) AddName(names, name(i));
+    ASSERT_EQ(AddName(names, name(i), i % 7 == 0), NameWas::kNew) << i;
+    // Added again, a name keeps what it was.
+    if (i % 5 == 0) {
+      ASSERT_EQ(AddName(names, name(i), i % 7 != 0),
+                i % 7 == 0 ? NameWas::kOurs : NameWas::kHeld);
+    }
   }
   for (int i = 0; i < kNames; ++i) {
-    ASSERT_TRUE(HasName(names, name(i))) << i;
-    ASSERT_EQ(AddedHere(names, name(i)), i % 7 == 0) << i;
+    ASSERT_EQ(AddName(names, name(i)),
+              i % 7 == 0 ? NameWas::kOurs : NameWas::kHeld)
+        << i;
   }
   EXPECT_EQ(names.names, static_cast<size_t>(kNames));
-  EXPECT_FALSE(HasName(names, "Files"));
-  EXPECT_FALSE(HasName(names, "Files 1 "));
-  EXPECT_FALSE(HasName(names, "files 1"));
+  for (const char* other : {"Files", "Files 1 ", "files 1"}) {
+    EXPECT_EQ(AddName(names, other), NameWas::kNew) << other;
+  }
 }
 
 // Names that differ in a single byte anywhere, or only in length, are
@@ -51,8 +56,7 @@ TEST(NameSet, OneByteMakesAnotherName) {
   }
   added.push_back(std::string(255, 'n'));
   for (const auto& s : added) {
-    ASSERT_FALSE(HasName(names, s)) << s.size();
-    AddName(names, s);
+    ASSERT_EQ(AddName(names, s), NameWas::kNew) << s.size();
   }
   EXPECT_EQ(names.names, added.size());
 }
@@ -86,10 +90,9 @@ TEST(NameSet, HashIsSipHash) {
 
 TEST(NameSet, EmptyNameIsAName) {
   NameSet names;
-  EXPECT_FALSE(HasName(names, ""));
-  AddName(names, "");
-  EXPECT_TRUE(HasName(names, ""));
-  EXPECT_FALSE(HasName(names, " "));
+  EXPECT_EQ(AddName(names, ""), NameWas::kNew);
+  EXPECT_EQ(AddName(names, ""), NameWas::kHeld);
+  EXPECT_EQ(AddName(names, " "), NameWas::kNew);
 }
 
 }  // namespace

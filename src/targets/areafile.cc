@@ -74,9 +74,15 @@ AreaOutcome AddArea(AreaFile* file, AreaEntry& fitted, int64_t* number) {
   *number = 0;
   if (file->text == nullptr || IoFailed()) return AreaOutcome::kPresent;
   CutName(fitted.Name, file->index.name_max, file->index.charset);
-  if (file->layout->Check(file->index, fitted.Name) != 0) {
-    return AddedHere(file->index.names, fitted.Name) ? AreaOutcome::kRepeated
-                                                     : AreaOutcome::kPresent;
+  // The block reads back as its name says: one more area of this name, the
+  // run's own.
+  switch (AddName(file->index.names, fitted.Name, true)) {
+    case NameWas::kHeld:
+      return AreaOutcome::kPresent;
+    case NameWas::kOurs:
+      return AreaOutcome::kRepeated;
+    case NameWas::kNew:
+      break;
   }
   *number = file->layout->Write(file->text, file->index, fitted);
   EndBlock(file->text);

@@ -65,10 +65,9 @@ struct TargetLayout {
   // The word is where ReadWordView left it, with scratch.
   void (*ReadLine)(TextFile* file, std::string_view& word, ShortString& scratch,
                    AreaIndex& index);
-  // How many areas of the index carry exactly this name.
-  int64_t (*Check)(const AreaIndex& index, const ShortString& name);
-  // Writes the area's block as pending output and adds it to the index.
-  // Returns the block's number, 0 for a layout without numbers.
+  // Writes the area's block as pending output and counts it in the index
+  // (its name is there already). Returns the block's number, 0 for a layout
+  // without numbers.
   int64_t (*Write)(TextFile* file, AreaIndex& index, const AreaEntry& entry);
 };
 

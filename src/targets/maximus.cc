@@ -43,10 +43,6 @@ void ReadMaximusLine(TextFile* file, std::string_view& word,
   word = ReadWordView(file, scratch);
 }
 
-int64_t CheckMaximusArea(const AreaIndex& index, const ShortString& name) {
-  return HasName(index.names, name) ? 1 : 0;
-}
-
 // The first number at or above MaximusAreaCount + 1 that no "FileArea" line
 // carries yet.
 int64_t NextNumber(AreaIndex& index) {
@@ -82,7 +78,6 @@ int64_t WriteMaximusArea(TextFile* file, AreaIndex& index,
   PutBlockLine(block, "End FileArea");
   PutBlockLine(block, ";");
   WriteBlock(file, block);
-  AddName(index.names, entry.Name, true);
   ++index.MaximusAreaCount;
   // Numbers of appended blocks stay below search_from, where no search goes.
   index.search_from = number + 1;
@@ -92,5 +87,5 @@ int64_t WriteMaximusArea(TextFile* file, AreaIndex& index,
 }  // namespace
 
 const TargetLayout kMaximusLayout = {
-    "Maximus",       "Desc",          "FileArea",       "Tornado",       "-T",
-    kMaximusNameMax, ReadMaximusLine, CheckMaximusArea, WriteMaximusArea};
+    "Maximus", "Desc",          "FileArea",      "Tornado",
+    "-T",      kMaximusNameMax, ReadMaximusLine, WriteMaximusArea};

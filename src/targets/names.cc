@@ -108,32 +108,24 @@ NameHash SipHash128(std::string_view bytes, uint64_t key0, uint64_t key1) {
   return h;
 }
 
-void AddName(NameSet& set, std::string_view name, bool ours) {
-  // Beyond four thousand million names (half a terabyte of list) the slots
-  // cannot count: further names are not kept.
-  if (set.names == kMostNames) return;
+NameWas AddName(NameSet& set, std::string_view name, bool ours) {
   // Up to three quarters full: a tenfold of names then costs about a tenfold
   // of slots, and a probe still ends after two slots or so.
   if ((set.names + 1) * 4 > set.slots.size() * 3) Grow(set);
   NameHash hash = HashOf(name);
   uint32_t& slot = set.slots[Find(set, hash)];
-  if (slot == 0) {
-    if (set.names % kChunkNames == 0) {
-      set.chunks.emplace_back(new NameHash[kChunkNames]);
-    }
-    Entry(set.chunks, static_cast<uint32_t>(set.names)) = hash;
-    slot = static_cast<uint32_t>(++set.names);
+  if (slot != 0) {
+    bool was_ours = (Entry(set.chunks, slot - 1).high & kOurs) != 0;
+    return was_ours ? NameWas::kOurs : NameWas::kHeld;
   }
-  if (ours) Entry(set.chunks, slot - 1).high |= kOurs;
-}
-
-bool HasName(const NameSet& set, std::string_view name) {
-  if (set.slots.empty()) return false;
-  return set.slots[Find(set, HashOf(name))] != 0;
-}
-
-bool AddedHere(const NameSet& set, std::string_view name) {
-  if (set.slots.empty()) return false;
-  uint32_t slot = set.slots[Find(set, HashOf(name))];
-  return slot != 0 && (Entry(set.chunks, slot - 1).high & kOurs) != 0;
+  // Beyond four thousand million names (half a terabyte of list) the slots
+  // cannot count them: further names are not kept.
+  if (set.names == kMostNames) return NameWas::kNew;
+  if (set.names % kChunkNames == 0) {
+    set.chunks.emplace_back(new NameHash[kChunkNames]);
+  }
+  if (ours) hash.high |= kOurs;
+  Entry(set.chunks, static_cast<uint32_t>(set.names)) = hash;
+  slot = static_cast<uint32_t>(++set.names);
+  return NameWas::kNew;
 }

@@ -29,13 +29,17 @@ struct NameSet {
   size_t names = 0;
 };
 
-// Names are short strings: at most 255 bytes. A name this run adds itself (a
-// block it appends) is marked so.
-void AddName(NameSet& set, std::string_view name, bool ours = false);
-// Whether the name was added: whether the target holds an area of that name.
-bool HasName(const NameSet& set, std::string_view name);
-// True when this run added the name.
-bool AddedHere(const NameSet& set, std::string_view name);
+// What the set knew of a name before it was added.
+enum class NameWas {
+  kNew,
+  kHeld,  // added before, not as this run's own
+  kOurs,  // added before as this run's own (a block it appended)
+};
+
+// Adds a name (a short string: at most 255 bytes), as this run's own when ours
+// is set, and tells what the set knew of it before; a name it held keeps what
+// it was. One hashing and one search, whatever the answer.
+NameWas AddName(NameSet& set, std::string_view name, bool ours = false);
 
 // SipHash-2-4 with a 128-bit result under the given key, as its authors define
 // it.

@@ -21,10 +21,6 @@ void ReadTornadoLine(TextFile* file, std::string_view& word,
   }
 }
 
-int64_t CheckTornadoArea(const AreaIndex& index, const ShortString& name) {
-  return HasName(index.names, name) ? 1 : 0;
-}
-
 int64_t WriteTornadoArea(TextFile* file, AreaIndex& index,
                          const AreaEntry& entry) {
   const ShortString& path = entry.Path;
@@ -52,13 +48,11 @@ int64_t WriteTornadoArea(TextFile* file, AreaIndex& index,
   PutBlockLine(block, "Group          ALL");
   PutBlockLine(block, ";");
   WriteBlock(file, block);
-  // The block reads back as its "Name" line says: one more area of this name.
-  AddName(index.names, entry.Name, true);
   return 0;
 }
 
 }  // namespace
 
 const TargetLayout kTornadoLayout = {
-    "Tornado",       "Area",          "[FileArea]",     "Maximus",       "-M",
-    kTornadoNameMax, ReadTornadoLine, CheckTornadoArea, WriteTornadoArea};
+    "Tornado", "Area",          "[FileArea]",    "Maximus",
+    "-M",      kTornadoNameMax, ReadTornadoLine, WriteTornadoArea};

@@ -74,7 +74,7 @@ AreaOutcome AddArea(AreaFile* file, AreaEntry& fitted, int64_t* number) {
   if (IsDiskFile(file->text)) ReadFresh(file->text, *file->layout, index);
   CutName(fitted.Name, index.name_max, index.charset);
   if (IoFailed()) return AreaOutcome::kPresent;
-  if (file->layout->Check(index, fitted.Name) != 0) {
+  if (AddName(index.names, fitted.Name) != NameWas::kNew) {
     return file->added.count(fitted.Name) != 0 ? AreaOutcome::kRepeated
                                                : AreaOutcome::kPresent;
   }
