@@ -25,6 +25,10 @@ int64_t NumberWritten(std::string_view word) {
 // read as a statement of its own.
 constexpr size_t kMaximusNameMax = 103;
 
+// "[FileArea]" and "FileArea" open the blocks of either layout; "Desc" and
+// "Description" name an area.
+constexpr LineStarts kMaximusKeyStarts = MakeLineStarts("[FD");
+
 // Keys count only where they open a line, so the "% `Desc' specifies ..."
 // remarks of real control files, or a name holding "Download", cannot mislead.
 void ReadMaximusLine(TextFile* file, std::string_view& word,
@@ -39,8 +43,7 @@ void ReadMaximusLine(TextFile* file, std::string_view& word,
     if (word.empty() || WordBeganLine(file)) return;
     if (int64_t n = NumberWritten(word)) index.used_numbers.push_back(n);
   }
-  SkipRestOfLine(file);
-  word = ReadWordView(file, scratch);
+  word = ReadLineStartingWith(file, scratch, kMaximusKeyStarts);
 }
 
 // The first number at or above MaximusAreaCount + 1 that no "FileArea" line

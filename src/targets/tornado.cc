@@ -7,6 +7,10 @@ namespace {
 // The most bytes of a name Tornado keeps.
 constexpr size_t kTornadoNameMax = 72;
 
+// "[FileArea]" and "FileArea" open the blocks of either layout and are counted
+// as well; "Name" and "Area" name an area.
+constexpr LineStarts kTornadoKeyStarts = MakeLineStarts("[FNA");
+
 // The name is all the rest of the line, so a name holding "DLPath", or a key
 // standing in some value, cannot mislead. Tornado names an area with "Name";
 // files that earlier runs of this program wrote say "Area", and stay as they
@@ -16,8 +20,7 @@ void ReadTornadoLine(TextFile* file, std::string_view& word,
   if (FoldsTo(word, "NAME") || FoldsTo(word, "AREA")) {
     AddIndexName(index, ReadRestOfLine(file, word, scratch));
   } else {
-    SkipRestOfLine(file);
-    word = ReadWordView(file, scratch);
+    word = ReadLineStartingWith(file, scratch, kTornadoKeyStarts);
   }
 }
 

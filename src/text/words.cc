@@ -205,6 +205,37 @@ void SkipRestOfLine(TextFile* f) {
   }
 }
 
+std::string_view ReadLineStartingWith(TextFile* f, ShortString& scratch,
+                                      const LineStarts& starts) {
+  for (;;) {
+    SkipRestOfLine(f);
+    // The line ends and separators before the next word, passed over as the
+    // word reader passes them.
+    while (FillWindow(f)) {
+      const unsigned char* base = f->in.data();
+      const unsigned char* p = base + f->in_pos;
+      const unsigned char* end = base + f->in_len;
+      for (; p < end; ++p) {
+        if (kPlainSeparators[*p]) {
+          f->after_cr = false;
+        } else if (*p == kCr || *p == kLf) {
+          PassSeparator(f, *p);
+        } else {
+          break;
+        }
+      }
+      f->in_pos = static_cast<size_t>(p - base);
+      if (p < end) break;
+    }
+    if (!FillWindow(f)) return ReadWordView(f, scratch);
+    unsigned char c = f->in[f->in_pos];
+    if (c == kEndMark || c == ';' || starts[c]) return ReadWordView(f, scratch);
+    // A word no key begins with opens this line: it goes with the rest.
+    f->line_fresh = false;
+    f->after_cr = false;
+  }
+}
+
 int64_t WordLine(const TextFile* f) { return f->word_line; }
 
 ShortString ReadRestOfLine(TextFile* f, std::string_view& next,

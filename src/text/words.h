@@ -57,6 +57,27 @@ int64_t WordLine(const TextFile* f);
 // opens a line. Nothing when that word ended its line.
 void SkipRestOfLine(TextFile* f);
 
+// The bytes a line's first word may begin with for the line to be read: the
+// given ASCII letters in either case, and other bytes as given.
+using LineStarts = std::array<bool, 256>;
+constexpr LineStarts MakeLineStarts(std::string_view bytes) {
+  LineStarts starts{};
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    starts[b] = true;
+    if (b >= 'A' && b <= 'Z') starts[b + ('a' - 'A')] = true;
+  }
+  return starts;
+}
+
+// Passes over the rest of the line the last word read stands on, and over
+// every later line whose first word does not begin with one of starts, without
+// splitting them into words; then reads on as ReadWordView does. So a reader
+// that looks only at some keys opening their lines sees only lines that may
+// hold one.
+std::string_view ReadLineStartingWith(TextFile* f, ShortString& scratch,
+                                      const LineStarts& starts);
+
 // The words after the last one read, up to the end of its line, joined by
 // single blanks (at most 255 bytes). The first word of the next line, or the
 // empty word at the end of the data, is left in next (as ReadWordView leaves
