@@ -108,6 +108,22 @@ constexpr std::array<bool, 256> MakePlainSeparators() {
 
 constexpr std::array<bool, 256> kPlainSeparators = MakePlainSeparators();
 
+// Passes over the separators and line ends from p on, keeping the line
+// tracking up to date; where the next word, ";" or 0x1A begins, or end.
+inline const unsigned char* PassSeparators(TextFile* f, const unsigned char* p,
+                                           const unsigned char* end) {
+  for (; p < end; ++p) {
+    if (kPlainSeparators[*p]) {
+      f->after_cr = false;
+    } else if (*p == kCr || *p == kLf) {
+      PassSeparator(f, *p);
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
 // Works on the read window directly, a run of bytes at a time; the rules are
 // those of reading byte by byte with AtEnd and ReadChar. A word that lies in
 // one window is handed out where it stands; one that runs over the window's
@@ -121,16 +137,7 @@ std::string_view ReadBytesOfWord(TextFile* f, ShortString& scratch) {
     const unsigned char* p = base + f->in_pos;
     const unsigned char* end = base + f->in_len;
     if (!begun) {
-      while (p < end) {
-        if (kPlainSeparators[*p]) {
-          f->after_cr = false;
-        } else if (*p == kCr || *p == kLf) {
-          PassSeparator(f, *p);
-        } else {
-          break;
-        }
-        ++p;
-      }
+      p = PassSeparators(f, p, end);
       f->in_pos = static_cast<size_t>(p - base);
       if (p == end) continue;
       if (*p == kEndMark) return {};
@@ -213,17 +220,8 @@ std::string_view ReadLineStartingWith(TextFile* f, ShortString& scratch,
     // word reader passes them.
     while (FillWindow(f)) {
       const unsigned char* base = f->in.data();
-      const unsigned char* p = base + f->in_pos;
       const unsigned char* end = base + f->in_len;
-      for (; p < end; ++p) {
-        if (kPlainSeparators[*p]) {
-          f->after_cr = false;
-        } else if (*p == kCr || *p == kLf) {
-          PassSeparator(f, *p);
-        } else {
-          break;
-        }
-      }
+      const unsigned char* p = PassSeparators(f, base + f->in_pos, end);
       f->in_pos = static_cast<size_t>(p - base);
       if (p < end) break;
     }
