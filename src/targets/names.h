@@ -3,8 +3,8 @@
 // order they came, and a table of 4-byte slots that finds them.
 //
 // Two different names share all 127 bits with a chance of about one in 10^26
-// at a million names, far below that of a disk error; the hash (SipHash) also
-// has no known way to make two names meet on purpose.
+// at a million names, far below that of a disk error; making two names meet
+// on purpose would take some 2^63 tries of the hash (SipHash).
 #ifndef OVX2BBS_TARGETS_NAMES_H_
 #define OVX2BBS_TARGETS_NAMES_H_
 
