@@ -184,7 +184,7 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
   }
   // The test runner may leave SIGINT ignored or blocked; the program must see
   // it.
-  signal(SIGINT, SIG_DFL);
+  signal(SIGINT, options.break_ignored ? SIG_IGN : SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -40,8 +40,10 @@ struct RunOptions {
   std::string stderr_path;     // the same for stderr
   bool stdout_closed = false;  // the program starts without stdout
   bool stderr_closed = false;  // or without stderr
-  long file_size_limit = -1;   // RLIMIT_FSIZE for the child, in bytes
-  bool as_nobody = false;      // drop root rights in the child
+  bool break_ignored =
+      false;  // started with SIGINT ignored, as a background job
+  long file_size_limit = -1;        // RLIMIT_FSIZE for the child, in bytes
+  bool as_nobody = false;           // drop root rights in the child
   bool errors_on_terminal = false;  // RunOnTerminal: stderr goes there too
   const char* program =
       "OVX2BBS";  // the environment setting that names the program

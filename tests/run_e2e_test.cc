@@ -1,5 +1,6 @@
 // The run's frame, end to end on the built program: command line, target
 // preparation, failures and their report, the keyboard break.
+#include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -203,6 +204,40 @@ TEST(FrameFailures, KeyboardBreakEndsRunWith255) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReadBytes(dir / "tgt"), "");
+}
+
+// A run started with Ctrl-C ignored, as a shell starts a background job, keeps
+// ignoring it.
+TEST(FrameFailures, IgnoredKeyboardBreakStaysIgnored) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "under wine a FIFO that no one writes to reads as ended";
+  }
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "src").c_str(), 0666), 0);
+  ScratchDir capture;
+  RunOptions options;
+  options.break_ignored = true;
+  pid_t pid = Start(dir.path(), {"src", "tgt", "-T"}, options, capture.path());
+  for (int i = 0; i < 500 && !ReadBytes(dir / "tgt"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Never waiting on the open: a run that ended leaves no reader, and the
+  // open keeps failing.
+  int list = -1;
+  for (int i = 0; i < 2000 && list < 0; ++i) {
+    list = open((dir / "src").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (list < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(list, 0) << "the run did not wait for its list";
+  const std::string area = "AREA a c:\\a\\\r\n";
+  ASSERT_EQ(write(list, area.data(), area.size()),
+            static_cast<ssize_t>(area.size()));
+  close(list);
+  RunResult r = Wait(pid, capture.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir / "tgt"), Tornado("A", "C:\\A\\"));
 }
 
 // The same waiting run left alone: the harness must end it at its time limit

@@ -48,7 +48,7 @@ void ReadMaximusLine(TextFile* file, std::string_view& word,
 
 // The first number at or above MaximusAreaCount + 1 that no "FileArea" line
 // carries yet.
-int64_t NextNumber(AreaIndex& index) {
+int64_t NextNumber(const AreaIndex& index) {
   // Every number from MaximusAreaCount + 1 below search_from is in use, so a
   // long run of numbers in use is walked once per run, not once per block.
   int64_t n = std::max(index.MaximusAreaCount + 1, index.search_from);
@@ -57,7 +57,6 @@ int64_t NextNumber(AreaIndex& index) {
        it != used.end() && *it <= n; ++it) {
     if (*it == n) ++n;
   }
-  index.search_from = n;
   return n;
 }
 
