@@ -395,20 +395,22 @@ TEST(ProgressMarks, FollowTheTerminal) {
            "sequences; the marks' bytes are checked redirected";
   }
   struct {
-    const char* locale;
+    std::vector<std::string> locale;
     std::string marks;
   } rows[] = {
-      {"LC_ALL=C.UTF-8", "\u2592\u2591"},
-      {"LC_ALL=C", "\xB1\xB0"},
-      // Locales this machine lacks: what their names say.
-      {"LC_ALL=xx_XX.utf8", "\u2592\u2591"},
-      {"LC_ALL=xx_XX.KOI8-R", "\xB1\xB0"},
+      {{"LC_ALL=C.UTF-8"}, "\u2592\u2591"},
+      {{"LC_ALL=C"}, "\xB1\xB0"},
+      // Locales this machine lacks: what their names say, the first of
+      // LC_ALL, LC_CTYPE and LANG that is set.
+      {{"LC_ALL=xx_XX.utf8"}, "\u2592\u2591"},
+      {{"LC_ALL=xx_XX.KOI8-R"}, "\xB1\xB0"},
+      {{"LC_ALL=", "LC_CTYPE=", "LANG=xx_XX.UTF-8"}, "\u2592\u2591"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.locale);
+    SCOPED_TRACE(row.locale.back());
     ScratchDir dir;
     WriteBytes(dir / "src", "AREA a p AREA a q\r\n");
-    RunResult r = RunOnTerminal(dir.path(), {"src", "tgt", "-T"}, {row.locale});
+    RunResult r = RunOnTerminal(dir.path(), {"src", "tgt", "-T"}, row.locale);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Visible(r.out),
               Visible(kTitle + row.marks + "\r\nTotal 1 new area(s)\r\n"));

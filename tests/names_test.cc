@@ -62,8 +62,9 @@ TEST(NameSet, OneByteMakesAnotherName) {
 }
 
 // The reference vectors of SipHash-2-4 with a 128-bit result: key 00..0f,
-// messages 00 01 ... of length 0 to 2.
+// messages 00 01 ... of length 0, 1, 2, 15 and 63.
 TEST(NameSet, HashIsSipHash) {
+  const size_t kLengths[] = {0, 1, 2, 15, 63};
   const unsigned char kExpected[][16] = {
       {0xa3, 0x81, 0x7f, 0x04, 0xba, 0x25, 0xa8, 0xe6, 0x6d, 0xf6, 0x72, 0x14,
        0xc7, 0x55, 0x02, 0x93},
@@ -71,9 +72,15 @@ TEST(NameSet, HashIsSipHash) {
        0x9b, 0x22, 0xfc, 0x45},
       {0x81, 0x77, 0x22, 0x8d, 0xa4, 0xa4, 0x5d, 0xc7, 0xfc, 0xa3, 0x8b, 0xde,
        0xf6, 0x0a, 0xff, 0xe4},
+      {0x54, 0x93, 0xe9, 0x99, 0x33, 0xb0, 0xa8, 0x11, 0x7e, 0x08, 0xec, 0x0f,
+       0x97, 0xcf, 0xc3, 0xd9},
+      {0x51, 0x50, 0xd1, 0x77, 0x2f, 0x50, 0x83, 0x4a, 0x50, 0x3e, 0x06, 0x9a,
+       0x97, 0x3f, 0xbd, 0x7c},
   };
-  std::string message;
-  for (const auto& expected : kExpected) {
+  for (size_t v = 0; v < 5; ++v) {
+    const unsigned char* expected = kExpected[v];
+    std::string message;
+    for (size_t i = 0; i < kLengths[v]; ++i) message += static_cast<char>(i);
     NameHash h =
         SipHash128(message, 0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull);
     uint64_t low = 0;
@@ -84,7 +91,6 @@ TEST(NameSet, HashIsSipHash) {
     }
     EXPECT_EQ(h.low, low) << message.size();
     EXPECT_EQ(h.high, high) << message.size();
-    message += static_cast<char>(message.size());
   }
 }
 
