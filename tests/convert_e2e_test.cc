@@ -190,7 +190,15 @@ const E2eCase kTornadoCases[] = {
     // page 866.
     Case("Cp866ListWithCapitalA", "-T", "AREA \x80\xD0\xB0 c:\\a\\", "", "+",
          Tornado("\x80\xD0\xB0", "C:\\A\\")),
-    // Only all three bytes make a byte-order mark: ya of code page 866 first.
+    // Bytes from 0x80 to 0xBF only continue a character: lower-case a, b, v,
+    // g of code page 866 in a row are no four-byte one.
+    Case("Cp866ListWithLowerCaseRun", "-T", "AREA \xA0\xA1\xA2\xA3 c:\\a\\", "",
+         "+", Tornado("\x80\x81\x82\x83", "C:\\A\\")),
+    // Only all three bytes make a byte-order mark: ya of code page 866 first,
+    // or the mark's last byte third.
+    Case("Cp866ListWithMarkLastByteThird", "-T",
+         "; \xBF\r\nAREA \xE0\xE3\xE1 c:\\a\\", "", "+",
+         Tornado("\x90\x93\x91", "C:\\A\\")),
     Case("Cp866ListBeginningWithYa", "-T",
          "\xEF\xAA\xAE AREA \xE0\xE3\xE1 c:\\a\\", "", "+",
          Tornado("\x90\x93\x91", "C:\\A\\")),
