@@ -86,7 +86,7 @@ TEST(ReadWord, CountsLinesByEveryKindOfLineEnd) {
   } rows[] = {
       {"a\r\nb", 2},      {"a \nb", 2},      {"a\n\rb", 3},    {"a\r \nb", 3},
       {"a\rb\nc", 3},     {"a\r\n\r\nb", 3}, {"a ;c\r\nb", 2}, {"a\r;c\nb", 3},
-      {"a ;c\r\n\nb", 3}, {"a b", 1},
+      {"a ;c\r\n\nb", 3}, {"a\r;c\n\nb", 4}, {"a b", 1},
   };
   for (const auto& r : rows) {
     ScratchDir dir;
