@@ -419,4 +419,24 @@ TEST(Lock, WaitingRunEndsOnBreak) {
   EXPECT_EQ(ReadBytes(dir / "t.bbs"), "; kept\r\n");
 }
 
+// A device is not locked: a run into /dev/null never waits for whoever holds
+// a lock on it.
+TEST(Lock, DeviceIsNotLocked) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "the test holds the lock with flock, which wine's file "
+                    "locks do not see";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "src", Areas(2));
+  int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  RunOptions options;
+  options.time_limit_s = 10;
+  RunResult r = RunProgram(dir.path(), {"src", "/dev/null", "-T"}, options);
+  close(fd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Visible(r.out), Visible(Console("++")));
+}
+
 }  // namespace

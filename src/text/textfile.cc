@@ -373,7 +373,9 @@ bool IsStdoutFile(const TextFile* f) {
 }
 
 bool TryLock(TextFile* f) {
-  if (f->handle == kNoHandle) return true;
+  // Nothing is read back from a device and each write goes to it whole, so a
+  // lock would only make unrelated runs into /dev/null wait for each other.
+  if (f->handle == kNoHandle || f->kind == HandleKind::kDevice) return true;
   int err = 0;
   if (PlatformLock(f->handle, false, &err)) return true;
   if (err == 0) return false;

@@ -101,9 +101,10 @@ bool SameFile(const TextFile* a, const TextFile* b);
 // The file is the disk file standard output goes to.
 bool IsStdoutFile(const TextFile* f);
 
-// Takes the target's exclusive lock, held until it is closed. False when
-// another process holds it; WaitForLock then waits until it is free. Either
-// keeps a failure of the host's and answers true, so the run goes on to end.
+// Takes the target's exclusive lock, held until it is closed: a disk file's or
+// a pipe's, not a device's. False when another process holds it; WaitForLock
+// then waits until it is free. Either keeps a failure of the host's and answers
+// true, so the run goes on to end.
 bool TryLock(TextFile* f);
 void WaitForLock(TextFile* f);
 
