@@ -86,7 +86,7 @@ void NoteStarted(pid_t pid, const std::vector<std::string>& command,
   }
   started.limit_s = options.time_limit_s;
   // valgrind and wine are slow, but not this slow.
-  if (std::getenv("OVX2BBS_RUNNER") != nullptr) started.limit_s *= 10;
+  if (HasRunner()) started.limit_s *= 10;
   started.deadline = Clock::now() + std::chrono::seconds(started.limit_s);
   Running()[pid] = started;
 }
@@ -113,6 +113,8 @@ std::vector<std::string> ProgramCommand(const char* program_setting) {
   command.push_back(ProgramPath(program_setting));
   return command;
 }
+
+bool HasRunner() { return std::getenv("OVX2BBS_RUNNER") != nullptr; }
 
 bool TestingWindowsBuild() {
   std::string program = ProgramPath("OVX2BBS");

@@ -65,6 +65,9 @@ std::vector<std::string> ProgramCommand(const char* program = "OVX2BBS");
 // True when the program under test is the Windows build (run through a runner).
 bool TestingWindowsBuild();
 
+// True when a runner (valgrind, wine) goes before the program.
+bool HasRunner();
+
 // The system's words for a failure, as the program under test gets them.
 enum class Why {
   kNoSuchFile,

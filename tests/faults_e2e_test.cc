@@ -122,6 +122,8 @@ TEST(StandardHandles, ClosedOrFullTakeNoFile) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    // valgrind needs the standard handles for itself.
+    if ((row.stdout_closed || row.stderr_closed) && HasRunner()) continue;
     ScratchDir dir;
     WriteBytes(dir / "src", list);
     RunOptions options;
