@@ -235,7 +235,8 @@ TEST(CutName, KeepsWholeCharactersAndNoBlankAtTheCut) {
       {"a" + clef + "b", 4, "a"},
       {"a" + clef + "b", 2, "a"},
       {"\xD1\x8F\xD1\x8F", 3, "\xD1\x8F"},
-      {"a\xC0\x80", 2, "a"},  // an invalid two-byte form still has two bytes
+      {"a\xC0\x80", 2, "a"},    // an invalid two-byte form still has two bytes
+      {"ab\xD0", 3, "ab\xD0"},  // a name that fits is left as it is
       {"ab cd", 3, "ab"},
       {"ab cd", 2, "ab"},
   };
