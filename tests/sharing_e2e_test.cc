@@ -35,26 +35,23 @@ bool WaitForBytes(const std::string& path, size_t more_than) {
   return false;
 }
 
-// Writes the list into a FIFO and then keeps it open until told to stop, so
-// that the run waits for more.
+// Writes the list into a FIFO and then keeps it open until told to end, so
+// that the run waits for more; the rest of the list, if any, comes then.
 class HeldList {
  public:
-  HeldList(const std::string& path, const std::string& bytes) {
+  HeldList(const std::string& path, const std::string& bytes,
+           const std::string& rest = "") {
     if (mkfifo(path.c_str(), 0666) != 0) return;
-    writer_ = std::thread([this, path, bytes] {
+    writer_ = std::thread([this, path, bytes, rest] {
       // Not inherited by the runs started meanwhile: a run holding a writer
       // would keep the list from ever ending.
       int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) return;
-      for (size_t at = 0; at < bytes.size() && !stop_;) {
-        ssize_t put = write(fd, bytes.data() + at,
-                            std::min<size_t>(65536, bytes.size() - at));
-        if (put <= 0) break;
-        at += static_cast<size_t>(put);
-      }
+      Put(fd, bytes);
       while (!stop_ && !end_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
+      Put(fd, rest);
       close(fd);
     });
   }
@@ -66,6 +63,15 @@ class HeldList {
   }
 
  private:
+  void Put(int fd, const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size() && !stop_;) {
+      ssize_t put = write(fd, bytes.data() + at,
+                          std::min<size_t>(65536, bytes.size() - at));
+      if (put <= 0) break;
+      at += static_cast<size_t>(put);
+    }
+  }
+
   std::atomic<bool> stop_{false};
   std::atomic<bool> end_{false};
   std::thread writer_;
@@ -322,6 +328,16 @@ void ExpectEachAreaOnce(const std::string& target, int areas, const char* sw) {
   }
   std::string end = BlockEnd(sw);
   EXPECT_EQ(target.compare(target.size() - end.size(), end.size(), end), 0);
+  // And no Maximus number twice.
+  std::set<std::string> numbers;
+  const std::string opens = "FileArea ";
+  for (size_t at = target.find(opens); at != std::string::npos;
+       at = target.find(opens, at + 1)) {
+    size_t digits = at + opens.size();
+    std::string number =
+        target.substr(digits, target.find_first_of("\r\n", digits) - digits);
+    EXPECT_TRUE(numbers.insert(number).second) << "number " << number;
+  }
 }
 
 struct TwoRunsCase {
@@ -353,7 +369,11 @@ TEST_P(TwoRuns, AddEachAreaOnce) {
   std::string first = Areas(kAreas, c.first_from);
   std::unique_ptr<HeldList> list;
   if (fifo) {
-    list = std::make_unique<HeldList>(dir / "a.ini", first);
+    // The second half comes only once the second run is waiting, so a second
+    // run that did not wait would miss it and add those areas again.
+    list = std::make_unique<HeldList>(
+        dir / "a.ini", Areas(kAreas / 2, c.first_from),
+        Areas(kAreas / 2, c.first_from + kAreas / 2));
   } else {
     WriteBytes(dir / "a.ini", first);
   }
@@ -371,6 +391,8 @@ TEST_P(TwoRuns, AddEachAreaOnce) {
       "ovx2bbs: waiting for another run to finish with t.bbs\n";
   if (fifo) {
     ASSERT_TRUE(WaitForBytes(capture_b / "stderr", 0));
+    // Time for a second run that went on regardless to do its work.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     list->End();
   }
   RunResult ra = Wait(a, capture_a.path());
