@@ -199,7 +199,12 @@ void ReadWordInto(TextFile* f, ShortString& word) {
 
 bool WordBeganLine(const TextFile* f) { return f->word_began_line; }
 
-// A ";" on the way would skip to the same line end, so it needs no care.
+namespace {
+
+// Passes over the rest of the line the last word read stands on, up to its
+// line end (CR or LF) or a 0x1A, without splitting it into words: none of them
+// opens a line. Nothing when that word ended its line. A ";" on the way would
+// skip to the same line end, so it needs no care.
 void SkipRestOfLine(TextFile* f) {
   if (f->line_fresh) return;
   while (FillWindow(f)) {
@@ -211,6 +216,8 @@ void SkipRestOfLine(TextFile* f) {
     if (p < end) return;
   }
 }
+
+}  // namespace
 
 std::string_view ReadLineStartingWith(TextFile* f, ShortString& scratch,
                                       const LineStarts& starts) {

@@ -52,11 +52,6 @@ bool WordBeganLine(const TextFile* f);
 // a lone CR and a lone LF each end a line.
 int64_t WordLine(const TextFile* f);
 
-// Passes over the rest of the line the last word read stands on, up to its
-// line end (CR or LF) or a 0x1A, without splitting it into words: none of them
-// opens a line. Nothing when that word ended its line.
-void SkipRestOfLine(TextFile* f);
-
 // The bytes a line's first word may begin with for the line to be read: the
 // given ASCII letters in either case, and other bytes as given.
 using LineStarts = std::array<bool, 256>;
