@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <iostream>
+
 #include "e2e.h"
 
 namespace {
@@ -223,6 +225,11 @@ TEST(DryRun, PrintsTheRealRunAndTouchesNothing) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     if (row.read_only && TestingWindowsBuild()) continue;  // runs as nobody
+    if (row.read_only && geteuid() == 0 && !NobodyCannotRun().empty()) {
+      std::cout << "[ SKIPPED  ] " << row.name
+                << ": no run as nobody here: " << NobodyCannotRun() << "\n";
+      continue;
+    }
     RunResult runs[2];
     std::optional<std::string> after[2];
     for (int dry = 0; dry < 2; ++dry) {

@@ -100,7 +100,72 @@ void KillOverdue(pid_t pid) {
   started.deadline = Clock::time_point::max();  // killed once, failed once
 }
 
+// A copy of the program in a folder of its own that everyone may enter, made
+// at the first run as nobody and removed when the tests end.
+class NobodyProgram {
+ public:
+  NobodyProgram() {
+    std::string pattern =
+        (fs::temp_directory_path() / "ovx2bbs-bin-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      why_ = "no folder for a copy of the program: " + pattern;
+      return;
+    }
+    dir_ = pattern;
+    path_ = dir_ + "/" + fs::path(ProgramPath("OVX2BBS")).filename().string();
+    std::error_code error;
+    fs::copy_file(ProgramPath("OVX2BBS"), path_, error);
+    if (error || chmod(dir_.c_str(), 0755) != 0 ||
+        chmod(path_.c_str(), 0755) != 0) {
+      why_ = "cannot copy the program to " + path_;
+      return;
+    }
+    if (!Reachable()) {
+      why_ = "nobody cannot reach " + path_ +
+             " (is the temporary folder closed to other users?)";
+    }
+  }
+  ~NobodyProgram() {
+    std::error_code ignored;
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  // Asked of nobody itself, since root passes every check of the rights.
+  bool Reachable() const {
+    struct passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+          setuid(nobody->pw_uid) != 0) {
+        _exit(2);
+      }
+      _exit(access(path_.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
+
+  std::string dir_;
+  std::string path_;
+  std::string why_;
+};
+
+const NobodyProgram& CopyForNobody() {
+  static NobodyProgram copy;
+  return copy;
+}
+
 }  // namespace
+
+std::string NobodyCannotRun() {
+  if (getpwnam("nobody") == nullptr) return "this machine has no user nobody";
+  return CopyForNobody().why();
+}
 
 std::vector<std::string> ProgramCommand(const char* program_setting) {
   std::vector<std::string> command;
@@ -141,6 +206,13 @@ std::string Reason(Why why) {
 pid_t Start(const std::string& dir, const std::vector<std::string>& args,
             const RunOptions& options, const std::string& capture_dir) {
   std::vector<std::string> command = ProgramCommand(options.program);
+  if (options.as_nobody) {
+    if (!NobodyCannotRun().empty()) {
+      ADD_FAILURE() << "a run as nobody: " << NobodyCannotRun();
+      return -1;
+    }
+    command.back() = CopyForNobody().path();
+  }
   command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : command) argv.push_back(a.data());

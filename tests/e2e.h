@@ -42,8 +42,10 @@ struct RunOptions {
   bool stderr_closed = false;  // or without stderr
   bool break_ignored =
       false;  // started with SIGINT ignored, as a background job
-  long file_size_limit = -1;        // RLIMIT_FSIZE for the child, in bytes
-  bool as_nobody = false;           // drop root rights in the child
+  long file_size_limit = -1;  // RLIMIT_FSIZE for the child, in bytes
+  // Drop root rights in the child: it runs as nobody, from a copy of the
+  // program that nobody can reach (see NobodyCannotRun).
+  bool as_nobody = false;
   bool errors_on_terminal = false;  // RunOnTerminal: stderr goes there too
   const char* program =
       "OVX2BBS";  // the environment setting that names the program
@@ -67,6 +69,13 @@ bool TestingWindowsBuild();
 
 // True when a runner (valgrind, wine) goes before the program.
 bool HasRunner();
+
+// Why a run as nobody cannot be made here, or empty when it can. Such a run
+// starts a copy of the program in a folder of its own that everyone may enter,
+// so it works from a clone in a folder only its owner may enter (root's home);
+// it cannot when the temporary folder is closed to nobody, or nobody is
+// unknown.
+std::string NobodyCannotRun();
 
 // The system's words for a failure, as the program under test gets them.
 enum class Why {

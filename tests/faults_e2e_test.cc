@@ -146,6 +146,11 @@ TEST(Rights, RefusedFilesAreLeftAlone) {
     GTEST_SKIP()
         << "wine runs only from a prefix of the user's own, not as nobody";
   }
+  if (geteuid() == 0 && !NobodyCannotRun().empty()) {
+    GTEST_SKIP() << "root may write anything, and a run as nobody cannot be "
+                    "made: "
+                 << NobodyCannotRun();
+  }
   const std::string kept = "[FileArea]\r\n\x1A";
   ScratchDir made;
   WriteBytes(made / "src", Areas(2));
