@@ -89,18 +89,9 @@ base="$work/base"
 debootstrap --variant=minbase bookworm "$base" ${mirror:+"$mirror"} >"$work/debootstrap.log" 2>&1 ||
   { tail -20 "$work/debootstrap.log"; exit 1; }
 cp /etc/resolv.conf "$base/etc/resolv.conf" 2>/dev/null || true
-in_root "$base" apt-get update -q >/dev/null
-in_root "$base" env DEBIAN_FRONTEND=noninteractive \
-  apt-get install -y -q --no-install-recommends git ca-certificates >/dev/null
-
-# The second root: the same, plus sudo and a user who may use it.
+# The second root, for a user who has sudo.
 user_root="$work/user"
 cp -a "$base" "$user_root"
-in_root "$user_root" env DEBIAN_FRONTEND=noninteractive \
-  apt-get install -y -q --no-install-recommends sudo >/dev/null
-in_root "$user_root" useradd -m -s /bin/bash sysop
-echo 'sysop ALL=(ALL) NOPASSWD: ALL' >"$user_root/etc/sudoers.d/sysop"
-chmod 440 "$user_root/etc/sudoers.d/sysop"
 
 for root in "$base" "$user_root"; do
   roots+=("$root")
@@ -110,7 +101,15 @@ for root in "$base" "$user_root"; do
   mkdir -p "$root/mnt/origin"
   mount --bind "$repo" "$root/mnt/origin"
   mount -o remount,bind,ro "$root/mnt/origin"
+  in_root "$root" apt-get update -q >/dev/null
+  extra=()
+  [ "$root" = "$user_root" ] && extra=(sudo)
+  in_root "$root" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends git ca-certificates "${extra[@]}" >/dev/null
 done
+in_root "$user_root" useradd -m -s /bin/bash sysop
+echo 'sysop ALL=(ALL) NOPASSWD: ALL' >"$user_root/etc/sudoers.d/sysop"
+chmod 440 "$user_root/etc/sudoers.d/sysop"
 
 failed=0
 run_command() {
@@ -132,11 +131,14 @@ run_command() {
 }
 
 echo "== as root, from a clone in /root (mode $(stat -c %a "$base/root"))"
-in_root "$base" git clone -q /mnt/origin /root/ovx2bbs
+# The origin belongs to another user than the one who clones it: a clone of
+# one's own needs no such exception.
+clone="git -c safe.directory=* clone -q /mnt/origin"
+in_root "$base" $clone /root/ovx2bbs
 for command in "${commands[@]}"; do run_command "$base" root "$command"; done
 
 echo "== as a user with sudo, from a clone in /home/sysop"
-in_root "$user_root" su - sysop -c "git clone -q /mnt/origin ~/ovx2bbs"
+in_root "$user_root" su - sysop -c "$clone ~/ovx2bbs"
 for command in "${commands[@]}"; do run_command "$user_root" sysop "$command"; done
 
 if [ "$failed" -ne 0 ]; then
