@@ -112,33 +112,37 @@ echo 'sysop ALL=(ALL) NOPASSWD: ALL' >"$user_root/etc/sudoers.d/sysop"
 chmod 440 "$user_root/etc/sudoers.d/sysop"
 
 failed=0
+runs=0
 run_command() {
-  local root=$1 who=$2 command=$3 started status
+  local root=$1 who=$2 command=$3 started status log
   started=$(date +%s)
+  log="$work/$who-$((++runs)).log"
   set +e
   if [ "$who" = root ]; then
-    in_root "$root" bash -c "cd /root/ovx2bbs && $command" >"$work/out.log" 2>&1
+    in_root "$root" bash -c "cd /root/ovx2bbs && $command" >"$log" 2>&1
   else
-    in_root "$root" su - "$who" -c "cd ~/ovx2bbs && $command" >"$work/out.log" 2>&1
+    in_root "$root" su - "$who" -c "cd ~/ovx2bbs && $command" >"$log" 2>&1
   fi
   status=$?
   set -e
   printf '   status %d in %d s: %s\n' "$status" "$(($(date +%s) - started))" "$command"
   if [ "$status" -ne 0 ]; then
-    tail -40 "$work/out.log"
+    tail -40 "$log"
     failed=1
+  else
+    tail -3 "$log" | sed 's/^/     | /'
   fi
 }
 
 echo "== as root, from a clone in /root (mode $(stat -c %a "$base/root"))"
-# The origin belongs to another user than the one who clones it: a clone of
-# one's own needs no such exception.
-clone="git -c safe.directory=* clone -q /mnt/origin"
-in_root "$base" $clone /root/ovx2bbs
+in_root "$base" git clone -q /mnt/origin /root/ovx2bbs
 for command in "${commands[@]}"; do run_command "$base" root "$command"; done
 
 echo "== as a user with sudo, from a clone in /home/sysop"
-in_root "$user_root" su - sysop -c "$clone ~/ovx2bbs"
+# Cloned by root, since git refuses to clone a repository of another user, then
+# given to the user: as a clone of the user's own.
+in_root "$user_root" git clone -q /mnt/origin /home/sysop/ovx2bbs
+in_root "$user_root" chown -R sysop:sysop /home/sysop/ovx2bbs
 for command in "${commands[@]}"; do run_command "$user_root" sysop "$command"; done
 
 if [ "$failed" -ne 0 ]; then
