@@ -22,13 +22,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 77
 fi
 
-# The two commands: the fenced sh blocks of the README's Quick start section.
-mapfile -t commands < <(awk '
-  /^## / { in_start = ($0 == "## Quick start") }
-  in_start && /^```sh$/ { fence = 1; next }
-  fence && /^```$/ { fence = 0; next }
-  fence { print }
-' README.md)
+mapfile -t commands < <(bash scripts/quick-start.sh)
 if [ "${#commands[@]}" -ne 2 ]; then
   echo "check-bare-machine: the README's Quick start has ${#commands[@]} one-line commands, not 2" >&2
   exit 1

@@ -20,6 +20,8 @@ constexpr PlatformHandle kNoHandle = -1;
 // Error codes the text layer makes up itself, outside the host's range.
 constexpr int kErrNotOpen = -1;
 constexpr int kErrShortWrite = -2;
+constexpr int kErrUnsafe = -3;   // not safe for root to write; see *unsafe
+constexpr int kErrChanging = -4; // the name kept leading to other kinds of file
 
 // What an open handle is.
 enum class HandleKind {
@@ -30,16 +32,65 @@ enum class HandleKind {
 
 PlatformHandle PlatformOpenRead(const std::string& name, int* err);
 
-// Opens the file-area file once for the whole run: created empty when missing
-// and never truncated. A disk file is opened for reading and appending (every
-// write goes to its end); one the host will not let this user write is opened
-// for reading only, *write_err then telling why writing was refused. A FIFO is
-// opened for writing only, which waits until it has a reader.
+// What an open of the file-area file's name is for.
+enum class TargetMode {
+  kAppend,  // the run's own: created empty when missing, never truncated
+  kDry,     // a dry run's: nothing created, only a disk file opened
+  kProbe,   // which file the name leads to now: nothing created or waited for
+};
+
+// Where the name of the file-area file led, after any symbolic links: the
+// folder the file is in, held open on POSIX so that what is made beside the
+// file is made in the folder that was checked, and the file's name there.
+struct PlatformPlace {
+  PlatformHandle folder = kNoHandle;
+  std::string folder_name;  // as the name given reaches it, for messages
+  std::string base;         // the file's own name in that folder
+  bool created = false;     // this open made the file
+};
+
+// Opens the file-area file, following symbolic links one at a time and
+// opening each name in the folder already opened for it, never following a
+// link the checks did not see. What it is comes from the open handle: a disk
+// file is opened for reading and appending (every write goes to its end); one
+// the host will not let this user write is opened for reading only, *write_err
+// then telling why writing was refused. A FIFO is opened for writing only,
+// which waits until it has a reader (kProbe: never opened).
 //
-// With create false (a dry run), nothing is created and only a disk file is
-// opened: anything else answers kNoHandle with *err 0.
-PlatformHandle PlatformOpenTarget(const std::string& name, bool create,
-                                  int* write_err, int* err);
+// Run as root, it refuses (kNoHandle, *err kErrUnsafe, *unsafe saying why and
+// what to do) a file, or a folder holding it or a link on the way to it, that
+// another user owns or that a group or all users may write: another user
+// could point it at any file of root's.
+//
+// kDry and kProbe answer kNoHandle with *err 0 for a file that is missing or
+// not a disk file. *place is filled on success; PlatformClosePlace frees it.
+PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
+                                  PlatformPlace* place, int* write_err,
+                                  int* err, std::string* unsafe);
+void PlatformClosePlace(PlatformPlace* place);
+
+// Files beside the file-area file, named by its own name and a suffix, in the
+// folder it was found in. Create makes a new one only its owner may read and
+// write (kNoHandle when it exists); Open opens one for reading (kNoHandle with
+// *err 0 when there is none).
+PlatformHandle PlatformCreateBeside(const PlatformPlace& place,
+                                    const std::string& suffix, int* err);
+PlatformHandle PlatformOpenBeside(const PlatformPlace& place,
+                                  const std::string& suffix, int* err);
+bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& suffix,
+                          int* err);
+// Makes the folder's entries durable: a file made or removed in it.
+bool PlatformSyncFolder(const PlatformPlace& place, int* err);
+
+// While set, a request to stop that ends the process first makes the file
+// durable and removes the file beside it with this suffix: the blocks in it are
+// whole then, and the record of how to undo them must not outlive the run.
+// Null place: nothing to do.
+void PlatformRemoveAtStop(const PlatformPlace* place, PlatformHandle file,
+                          const std::string& suffix);
+
+// A number no one can guess, drawn anew each run.
+uint64_t PlatformRandom();
 
 HandleKind PlatformKind(PlatformHandle h);
 bool PlatformIsTerminal(PlatformHandle h);

@@ -2,15 +2,24 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
+#include <grp.h>
+#include <linux/magic.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include <climits>
+#include <ctime>
 
 #include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "text/platform.h"
 
@@ -53,34 +62,311 @@ PlatformHandle PlatformOpenRead(const std::string& name, int* err) {
   return OpenWith(name, O_RDONLY, err);
 }
 
-PlatformHandle PlatformOpenTarget(const std::string& name, bool create,
-                                  int* write_err, int* err) {
-  *write_err = 0;
-  struct stat st;
-  bool exists = stat(name.c_str(), &st) == 0;
-  if (!create && (!exists || !S_ISREG(st.st_mode))) {
-    *err = 0;
+namespace {
+
+// Symbolic links followed on the way to the file at most, as the kernel does.
+constexpr int kMostLinks = 40;
+// Times the name may turn out to lead to another kind of file between two
+// opens before the run gives up.
+constexpr int kMostRetries = 16;
+
+std::string UserName(uid_t uid) {
+  struct passwd* pw = getpwuid(uid);
+  return pw != nullptr ? pw->pw_name : "user " + std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+  struct group* gr = getgrgid(gid);
+  return gr != nullptr ? gr->gr_name : "group " + std::to_string(gid);
+}
+
+// Empty when root may write what st describes; else why not and what to do.
+// what: "the file", "its folder x".
+std::string UnsafeForRoot(const struct stat& st, const std::string& what) {
+  if (st.st_uid != 0) {
+    std::string user = UserName(st.st_uid);
+    return what + " belongs to " + user + " (run it as that user: sudo -u " +
+           user + " ovx2bbs ..., or su -s /bin/sh " + user +
+           " -c 'ovx2bbs ...')";
+  }
+  const char* hint =
+      " (keep the file in a folder that only root may write, or run it as "
+      "the user the BBS runs as)";
+  if ((st.st_mode & S_IWOTH) != 0) return what + " may be written by all users" + hint;
+  if ((st.st_mode & S_IWGRP) != 0) {
+    return what + " may be written by the group " + GroupName(st.st_gid) + hint;
+  }
+  return "";
+}
+
+void Close(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+// The folder part and the last part of a name: "a/b/c" gives "a/b" and "c",
+// "c" gives "." and "c", "/c" gives "/" and "c".
+void SplitName(const std::string& name, std::string* folder,
+               std::string* base) {
+  size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) {
+    *folder = ".";
+    *base = name;
+  } else {
+    *folder = slash == 0 ? "/" : name.substr(0, slash);
+    *base = name.substr(slash + 1);
+  }
+}
+
+int OpenAt(int folder, const std::string& name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = openat(folder, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Links in /proc (/dev/stdout leads there) are the kernel's own: they name
+// pipes and deleted files no path reaches, and no user can change them.
+bool IsProcFolder(int folder) {
+  struct statfs fs;
+  return fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+struct Opened {
+  int fd = -1;
+  int folder = -1;
+  std::string folder_name;
+  std::string base;
+  bool created = false;
+};
+
+// Walks from name to the file it leads to, a link at a time, each link read
+// in the folder opened (and, as root, checked) for it. Fills *opened, or
+// answers false with *err (and *unsafe) set.
+bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
+                  int* write_err, int* err, std::string* unsafe) {
+  const bool as_root = geteuid() == 0;
+  const int flags = mode == TargetMode::kAppend ? O_RDWR | O_APPEND : O_RDONLY;
+  std::string path = name;
+  int folder = AT_FDCWD;
+  std::string folder_name;
+  for (int step = 0; step <= kMostLinks + kMostRetries; ++step) {
+    std::string dir;
+    std::string base;
+    SplitName(path, &dir, &base);
+    if (base.empty() || base == "." || base == "..") {
+      // A name of a folder: let the host say what it thinks of it.
+      dir = path;
+      base = ".";
+    }
+    int next = OpenAt(folder, dir, O_RDONLY | O_DIRECTORY);
+    if (next < 0) {
+      *err = errno;
+      Close(folder);
+      return false;
+    }
+    folder_name = (dir[0] == '/' || folder == AT_FDCWD) ? dir
+                                                         : folder_name + "/" + dir;
+    Close(folder);
+    folder = next;
+    if (as_root) {
+      struct stat st;
+      if (fstat(folder, &st) != 0) {
+        *err = errno;
+        Close(folder);
+        return false;
+      }
+      *unsafe = UnsafeForRoot(st, "its folder " + folder_name);
+      if (!unsafe->empty()) {
+        *err = kErrUnsafe;
+        Close(folder);
+        return false;
+      }
+    }
+    if (base == ".") {
+      int fd = OpenAt(folder, base, flags);
+      *err = fd < 0 ? errno : EISDIR;
+      Close(fd);
+      Close(folder);
+      return false;
+    }
+    bool follow = IsProcFolder(folder);
+    int fd = OpenAt(folder, base, flags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0 && errno == ELOOP && !follow) {
+      char target[PATH_MAX];
+      ssize_t n = readlinkat(folder, base.c_str(), target, sizeof target - 1);
+      if (n < 0) {
+        if (errno == EINVAL || errno == ENOENT) continue;  // changed: again
+        *err = errno;
+        Close(folder);
+        return false;
+      }
+      if (step >= kMostLinks) break;
+      target[n] = '\0';
+      path = target;
+      continue;
+    }
+    if (fd < 0 && errno == ENOENT && mode == TargetMode::kAppend) {
+      fd = OpenAt(folder, base, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK,
+                  0666);
+      if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: again
+      opened->created = fd >= 0;
+    }
+    if (fd < 0 && mode == TargetMode::kAppend &&
+        (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      // A file this user may only read can still be compared with; it fails
+      // at the first block to append.
+      int refused = errno;
+      fd = OpenAt(folder, base, O_RDONLY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+      if (fd < 0) errno = refused;
+      if (fd >= 0) *write_err = refused;
+    }
+    if (fd < 0) {
+      *err = errno;
+      if (mode != TargetMode::kAppend && errno == ENOENT) *err = 0;
+      Close(folder);
+      return false;
+    }
+    opened->fd = fd;
+    opened->folder = folder;
+    opened->folder_name = folder_name;
+    opened->base = base;
+    return true;
+  }
+  Close(folder);
+  *err = ELOOP;
+  return false;
+}
+
+}  // namespace
+
+PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
+                                  PlatformPlace* place, int* write_err,
+                                  int* err, std::string* unsafe) {
+  for (int attempt = 0; attempt < kMostRetries; ++attempt) {
+    *write_err = 0;
+    Opened opened;
+    if (!WalkToTarget(name, mode, &opened, write_err, err, unsafe)) {
+      return kNoHandle;
+    }
+    int fd = opened.fd;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      *err = errno;
+      Close(fd);
+      Close(opened.folder);
+      return kNoHandle;
+    }
+    if (!S_ISREG(st.st_mode) && mode != TargetMode::kAppend) {
+      Close(fd);
+      Close(opened.folder);
+      *err = 0;
+      return kNoHandle;
+    }
+    if (S_ISREG(st.st_mode) && geteuid() == 0) {
+      *unsafe = UnsafeForRoot(st, "the file");
+      if (!unsafe->empty()) {
+        Close(fd);
+        Close(opened.folder);
+        *err = kErrUnsafe;
+        return kNoHandle;
+      }
+    }
+    if (S_ISFIFO(st.st_mode) && *write_err == 0) {
+      // Opened for reading too, a FIFO would never wait for its reader: the
+      // blocks would sit in the pipe and be lost when the run ends. Opened
+      // again by its name in the same folder, it must still be a FIFO.
+      Close(fd);
+      fd = OpenAt(opened.folder, opened.base, O_WRONLY | O_APPEND | O_NOFOLLOW);
+      if (fd < 0) {
+        *err = errno;
+        Close(opened.folder);
+        return kNoHandle;
+      }
+      struct stat again;
+      if (fstat(fd, &again) != 0 || !S_ISFIFO(again.st_mode)) {
+        Close(fd);
+        Close(opened.folder);
+        continue;
+      }
+    } else if (S_ISFIFO(st.st_mode)) {
+      // Only readable: a FIFO opened for reading would be read by no one.
+      Close(fd);
+      Close(opened.folder);
+      *err = *write_err;
+      return kNoHandle;
+    }
+    // Opened without waiting (a FIFO or a device might have held the open);
+    // from here on every read and write waits as usual.
+    int fl = fcntl(fd, F_GETFL);
+    if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    place->folder = opened.folder;
+    place->folder_name = opened.folder_name;
+    place->base = opened.base;
+    place->created = opened.created;
+    return fd;
+  }
+  *err = kErrChanging;
+  return kNoHandle;
+}
+
+void PlatformClosePlace(PlatformPlace* place) {
+  if (place->folder != kNoHandle) Close(Fd(place->folder));
+  place->folder = kNoHandle;
+}
+
+PlatformHandle PlatformCreateBeside(const PlatformPlace& place,
+                                    const std::string& suffix, int* err) {
+  int fd = OpenAt(Fd(place.folder), place.base + suffix,
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    *err = errno;
     return kNoHandle;
   }
-  // Opened for reading too, a FIFO would never wait for its reader: the blocks
-  // would sit in the pipe and be lost when the run ends.
-  if (exists && S_ISFIFO(st.st_mode)) {
-    return OpenWith(name, O_WRONLY | O_APPEND, err);
-  }
-  PlatformHandle h =
-      OpenWith(name, O_RDWR | O_APPEND | (create ? O_CREAT : 0), err);
-  if (h != kNoHandle) return h;
-  if (*err != EACCES && *err != EPERM && *err != EROFS) return kNoHandle;
-  // A file this user may only read can still be compared with; it fails at
-  // the first block to append.
-  int refused = *err;
-  h = OpenWith(name, O_RDONLY, err);
-  if (h == kNoHandle) {
-    *err = refused;
+  return fd;
+}
+
+PlatformHandle PlatformOpenBeside(const PlatformPlace& place,
+                                  const std::string& suffix, int* err) {
+  int fd = OpenAt(Fd(place.folder), place.base + suffix,
+                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    *err = errno == ENOENT ? 0 : errno;
     return kNoHandle;
   }
-  *write_err = refused;
-  return h;
+  return fd;
+}
+
+bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& suffix,
+                          int* err) {
+  if (unlinkat(Fd(place.folder), (place.base + suffix).c_str(), 0) != 0) {
+    *err = errno;
+    return false;
+  }
+  return true;
+}
+
+bool PlatformSyncFolder(const PlatformPlace& place, int* err) {
+  int rc;
+  do {
+    rc = fsync(Fd(place.folder));
+  } while (rc != 0 && errno == EINTR);
+  // Some file systems cannot sync a folder; what they keep is theirs.
+  if (rc != 0 && errno != EINVAL && errno != EBADF) {
+    *err = errno;
+    return false;
+  }
+  return true;
+}
+
+uint64_t PlatformRandom() {
+  uint64_t n = 0;
+  if (getrandom(&n, sizeof n, 0) == static_cast<ssize_t>(sizeof n)) return n;
+  // No random source: a key that differs from run to run still.
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<uint64_t>(now.tv_nsec) << 32) ^
+         static_cast<uint64_t>(now.tv_sec) ^ static_cast<uint64_t>(getpid());
 }
 
 HandleKind PlatformKind(PlatformHandle h) {
