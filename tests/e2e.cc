@@ -27,8 +27,9 @@ ScratchDir::ScratchDir() {
   char* made = mkdtemp(pattern.data());
   if (made == nullptr) std::abort();
   path_ = made;
-  // Open to all, so that a child running as nobody can work in it.
-  chmod(path_.c_str(), 0777);
+  // Open to all for reading, so that a child running as nobody can work in it;
+  // written only by its owner, as a folder root may append in must be.
+  chmod(path_.c_str(), 0755);
 }
 
 ScratchDir::~ScratchDir() {
@@ -230,8 +231,9 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
   if (pid != 0) return pid;
   // The child: only async-signal-safe calls from here on matter, and failures
   // end it with a status no test expects.
-  int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  int mode = O_WRONLY | O_CREAT | (options.outputs_append ? O_APPEND : O_TRUNC);
+  int out = open(out_path.c_str(), mode, 0666);
+  int err = open(err_path.c_str(), mode, 0666);
   int in = open("/dev/null", O_RDONLY);
   if (out < 0 || err < 0 || in < 0) _exit(120);
   dup2(in, 0);

@@ -32,9 +32,11 @@ const DiskCase kDiskCases[] = {
     {"TornadoAfterManyBatches", "-T", "; kept\r\n", 1500.3},
     {"MaximusAfterManyBatches", "-M", "; kept\r\n", 2100.7},
     {"TornadoRightAtABlockEnd", "-T", "", 700},
-    // The mark is cut before the first block; a failed block is cut back to
-    // the file as it was after that.
+    // The mark is cut before the first block; when that block fails, the mark
+    // and what followed it are put back.
     {"MaximusAfterEndOfFileMark", "-M", "; kept\r\n\x1A", 0.5},
+    {"TornadoTailAfterEndOfFileMark", "-T",
+     std::string(4056 - 2, ';') + "\r\n\x1A" + std::string(39, 't'), 0.5},
 };
 
 class FullDisk : public testing::TestWithParam<DiskCase> {};
@@ -59,7 +61,13 @@ TEST_P(FullDisk, KeepsOnlyWholeBlocks) {
   EXPECT_EQ(r.err, "ovx2bbs: cannot write target file: tgt: " +
                        Reason(Why::kTooLarge) + "\n");
   std::string target = ReadBytes(dir / "tgt").value_or("");
-  EXPECT_EQ(WholeBlocks(target, ref), whole) << target.size() << " bytes";
+  if (whole == 0) {
+    // Nothing reached the file: it is byte for byte as it was.
+    EXPECT_EQ(Visible(target), Visible(c.prefix));
+  } else {
+    EXPECT_EQ(WholeBlocks(target, ref), whole) << target.size() << " bytes";
+  }
+  EXPECT_FALSE(ReadBytes(dir / "tgt.ovx2bbs-undo")) << "the undo record stayed";
   // The marks of the blocks that landed, and nothing after the failure.
   EXPECT_EQ(Visible(r.out), Visible(kTitle + std::string(whole, '\xB1')));
 }

@@ -259,25 +259,50 @@ TEST(Terminal, MarkShownBeforeTheListEnds) {
             Tornado("A", "C:\\A\\") + Tornado("B", "C:\\B\\"));
 }
 
-// The console and the blocks would be written into one file at two offsets.
+// The console and the blocks would be written into one file at two offsets,
+// and the warnings would land between the blocks: refused before anything is
+// written to either (">>" keeps what the file held). A failure line that must
+// not go into the file goes to the other standard handle.
 TEST(TargetIsStdout, RefusedUntouched) {
-  ScratchDir dir;
-  WriteBytes(dir / "src", Areas(3));
+  // Under wine the standard handles do not tell which file they are.
+  if (TestingWindowsBuild())
+    GTEST_SKIP() << "wine's standard handles do not tell their file";
+  const std::string kept = Tornado("Kept", "C:\\K\\");
   struct {
     const char* name;
     std::string target;
-  } rows[] = {{"SameName", "t.bbs"}, {"DevStdout", "/dev/stdout"}};
+    bool stdout_there, stderr_there;
+    std::string out, err;
+  } rows[] = {
+      {"SameName", "t.bbs", true, false, "",
+       "ovx2bbs: target file is the standard output: t.bbs\n"},
+      {"DevStdout", "/dev/stdout", true, false, "",
+       "ovx2bbs: target file is the standard output: /dev/stdout\n"},
+      {"Stderr", "t.bbs", false, true,
+       kTitle +
+           std::string("ovx2bbs: target file is the standard error: t.bbs\n"),
+       ""},
+      {"DevStderr", "/dev/stderr", false, true,
+       kTitle +
+           std::string(
+               "ovx2bbs: target file is the standard error: /dev/stderr\n"),
+       ""},
+      {"Both", "t.bbs", true, true, "", ""},
+  };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    // Under wine the standard handles do not tell which file they are.
-    if (TestingWindowsBuild()) continue;
+    ScratchDir dir;
+    WriteBytes(dir / "src", Areas(3));
+    WriteBytes(dir / "t.bbs", kept);
     RunOptions options;
-    options.stdout_path = dir / "t.bbs";
+    options.outputs_append = true;
+    if (row.stdout_there) options.stdout_path = dir / "t.bbs";
+    if (row.stderr_there) options.stderr_path = dir / "t.bbs";
     RunResult r = RunProgram(dir.path(), {"src", row.target, "-T"}, options);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ovx2bbs: target file is the standard output: " +
-                         row.target + "\n");
-    EXPECT_EQ(Visible(ReadBytes(dir / "t.bbs").value_or("")), Visible(kTitle));
+    if (!row.stdout_there) EXPECT_EQ(Visible(r.out), Visible(row.out));
+    if (!row.stderr_there) EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(Visible(ReadBytes(dir / "t.bbs").value_or("")), Visible(kept));
   }
 }
 

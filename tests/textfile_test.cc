@@ -62,7 +62,7 @@ TEST_F(TextFileTest, AppendCutsAtFirstMarkInTail) {
     EndBlock(f);
     EXPECT_EQ(FlushBlocks(f), 1u);
     CloseFile(f);
-    EXPECT_FALSE(IoFailed());
+    EXPECT_FALSE(IoFailed()) << IoError().what << ": " << IoError().reason;
     EXPECT_EQ(Visible(*ReadBytes(name)), Visible(r.after));
   }
 }

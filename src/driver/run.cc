@@ -25,10 +25,9 @@ bool ParseSwitch(std::string_view arg, TargetKind* kind) {
   return true;
 }
 
+// Written even after a failure: it comes first in every run's output.
 void WriteTitle(TextFile* console) {
-  EndLine(console);
-  WriteLine(console, "Orvex to BBS filearea convertor");
-  EndLine(console);
+  WriteAnyway(console, "\r\nOrvex to BBS filearea convertor\r\n\r\n");
 }
 
 void WriteUsage(TextFile* console) {
@@ -165,25 +164,28 @@ int RunConverter(int argc, const char* const argv[]) {
     }
   }
 
-  WriteTitle(run.Console);
   int first = 1;
   if (!ParseOptions(run, argc, argv, &first)) {
+    WriteTitle(run.Console);
     WriteUsage(run.Console);
     return Finish(run, kExitUsage);
   }
   const char* const* args = argv + first;
   if (!ParseSwitch(args[2], &run.Kind)) {
+    WriteTitle(run.Console);
     WriteLine(run.Console, "Invalid switch!");
     return Finish(run, kExitUsage);
   }
   run.ListName = args[0];
 
   // The target is opened before the list, so a missing list still leaves a
-  // new, empty target.
+  // new, empty target; and before the title, which must not go into it.
   run.TargetFile = OpenAreaFile(
       args[1],
       run.Kind == TargetKind::kTornado ? kTornadoLayout : kMaximusLayout,
       run.DryRun);
+  const TextFile* opened = AreaText(run.TargetFile);
+  if (opened == nullptr || !IsStdoutFile(opened)) WriteTitle(run.Console);
   run.SourceFile = OpenRead(args[0], "source file");
   // The list would read back the blocks appended to it as areas of its own, and
   // the file would fill with junk; a device such as /dev/null may well be both.

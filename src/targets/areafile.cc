@@ -32,24 +32,51 @@ void ReadIndex(AreaFile* file) {
 
 }  // namespace
 
+// Opens of a name that keeps leading to another file before the run gives up.
+constexpr int kMostOpens = 16;
+
 AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout,
                        bool dry) {
   AreaFile* file = new AreaFile;
   file->layout = &layout;
-  file->text = OpenTarget(name, "target file", dry);
-  TextFile* text = file->text;
-  if (text == nullptr) return file;
-  // Written through two offsets at once, the console text would overwrite
-  // the blocks.
-  if (IsStdoutFile(text)) {
-    FailWith("target file is the standard output", name, "");
-    return file;
-  }
-  if (!TryLock(text)) {
-    WriteErrorLine("waiting for another run to finish with " + name);
-    WaitForLock(text);
-  }
   file->index.name_max = layout.name_max;
+  for (int attempt = 0; attempt < kMostOpens; ++attempt) {
+    file->text = OpenTarget(name, "target file", dry);
+    TextFile* text = file->text;
+    if (text == nullptr) return file;
+    // Written through two offsets at once, the console text would overwrite
+    // the blocks; the warnings would land between them. Refused before
+    // anything is written to either.
+    bool to_stdout = IsStdoutFile(text);
+    if (IsStderrFile(text)) {
+      DivertErrorLines(to_stdout ? ErrorLines::kNowhere : ErrorLines::kStdout);
+      FailWith(to_stdout ? "target file is the standard output and error"
+                         : "target file is the standard error",
+               name, "");
+      return file;
+    }
+    if (to_stdout) {
+      FailWith("target file is the standard output", name, "");
+      return file;
+    }
+    if (!TryLock(text)) {
+      if (attempt == 0) {
+        WriteErrorLine("waiting for another run to finish with " + name);
+      }
+      WaitForLock(text);
+    }
+    // While this run waited, the name may have come to lead to another file
+    // (an editor saves a new copy and renames it over the old): the blocks
+    // belong in that one.
+    if (IoFailed() || StillNamed(text)) {
+      RepairInterruptedAppend(text);
+      return file;
+    }
+    CloseFile(text);
+    file->text = nullptr;
+  }
+  FailWith("cannot open target file", name,
+           "it was replaced again and again while this run waited for it");
   return file;
 }
 
@@ -100,6 +127,12 @@ size_t FlushAreas(AreaFile* file) {
 void CloseAreaFile(AreaFile* file) {
   if (file->text != nullptr) {
     SyncFile(file->text);
+    // Blocks written to a file that is no longer under its name are lost to
+    // the BBS: the run must not end as a success.
+    if (!IoFailed() && AppendedAny(file->text) && !StillNamed(file->text)) {
+      FailWith("target file was replaced during the run", FileName(file->text),
+               "", "(the blocks went to the file it replaced; run it again)");
+    }
     CloseFile(file->text);
   }
   delete file;

@@ -60,6 +60,14 @@ struct TextFile {
   int last_byte = -1;  // of the file's data or of what was appended
   bool appended = false;
 
+  // The disk file's place, for the undo record beside it, and what the record
+  // holds: the tail the first append cuts off (its bytes, to put back).
+  PlatformPlace place;
+  std::string cut_tail;
+  bool tail_cut = false;      // the cut was made and nothing appended yet
+  bool record_made = false;   // an undo record of this run is beside the file
+  bool partial_left = false;  // the file may end in part of a block
+
   bool terminal = false;
   bool utf8_terminal = false;  // the console only
 };

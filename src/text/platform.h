@@ -20,8 +20,9 @@ constexpr PlatformHandle kNoHandle = -1;
 // Error codes the text layer makes up itself, outside the host's range.
 constexpr int kErrNotOpen = -1;
 constexpr int kErrShortWrite = -2;
-constexpr int kErrUnsafe = -3;   // not safe for root to write; see *unsafe
-constexpr int kErrChanging = -4; // the name kept leading to other kinds of file
+constexpr int kErrUnsafe = -3;  // not safe for root to write; see *unsafe
+constexpr int kErrChanging =
+    -4;  // the name kept leading to other kinds of file
 
 // What an open handle is.
 enum class HandleKind {
@@ -95,6 +96,7 @@ uint64_t PlatformRandom();
 HandleKind PlatformKind(PlatformHandle h);
 bool PlatformIsTerminal(PlatformHandle h);
 PlatformHandle PlatformStdout();
+PlatformHandle PlatformStderr();
 bool PlatformStderrIsTerminal();
 
 // True when both handles name one file, under whatever names.
@@ -121,8 +123,9 @@ bool PlatformWriteAll(PlatformHandle h, const void* buf, size_t n, int* err);
 bool PlatformSync(PlatformHandle h, int* err);
 bool PlatformClose(PlatformHandle h, int* err);
 
-// One line on standard error; the line end is the host's.
-void PlatformWriteError(std::string_view line);
+// One line of an error on h (standard error, or output standing in for it);
+// the line end is the host's. Nothing when it cannot be written.
+void PlatformWriteLine(PlatformHandle h, std::string_view line);
 
 std::string PlatformReason(int err);
 

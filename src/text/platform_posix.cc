@@ -1,24 +1,23 @@
 // POSIX side of the platform layer.
 #include <fcntl.h>
-#include <langinfo.h>
-#include <signal.h>
 #include <grp.h>
+#include <langinfo.h>
 #include <linux/magic.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include <climits>
-#include <ctime>
-
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "text/platform.h"
@@ -42,7 +41,31 @@ PlatformHandle OpenWith(const std::string& name, int flags, int* err) {
 // The requests to stop that are held while blocks are written.
 constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-void OnBreak(int) { _exit(255); }
+// What a request to stop does before it ends the process
+// (PlatformRemoveAtStop); set whole before remove_at_stop is.
+volatile sig_atomic_t remove_at_stop = 0;
+int stop_folder = -1;
+int stop_file = -1;
+char stop_name[PATH_MAX];
+
+void CleanUpAtStop() {
+  if (remove_at_stop == 0) return;
+  fsync(stop_file);
+  unlinkat(stop_folder, stop_name, 0);
+  fsync(stop_folder);
+}
+
+void OnBreak(int) {
+  CleanUpAtStop();
+  _exit(255);
+}
+
+// The other stops end the process by their own signal, once cleaned up: the
+// handler was reset on entry, and the signal is not held within it.
+void OnStop(int sig) {
+  CleanUpAtStop();
+  raise(sig);
+}
 
 sigset_t StopSet() {
   sigset_t set;
@@ -92,7 +115,8 @@ std::string UnsafeForRoot(const struct stat& st, const std::string& what) {
   const char* hint =
       " (keep the file in a folder that only root may write, or run it as "
       "the user the BBS runs as)";
-  if ((st.st_mode & S_IWOTH) != 0) return what + " may be written by all users" + hint;
+  if ((st.st_mode & S_IWOTH) != 0)
+    return what + " may be written by all users" + hint;
   if ((st.st_mode & S_IWGRP) != 0) {
     return what + " may be written by the group " + GroupName(st.st_gid) + hint;
   }
@@ -146,7 +170,8 @@ struct Opened {
 bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
                   int* write_err, int* err, std::string* unsafe) {
   const bool as_root = geteuid() == 0;
-  const int flags = mode == TargetMode::kAppend ? O_RDWR | O_APPEND : O_RDONLY;
+  // A dry run opens for writing too, to meet the refusal a real run would.
+  const int flags = mode == TargetMode::kProbe ? O_RDONLY : O_RDWR | O_APPEND;
   std::string path = name;
   int folder = AT_FDCWD;
   std::string folder_name;
@@ -165,8 +190,8 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
       Close(folder);
       return false;
     }
-    folder_name = (dir[0] == '/' || folder == AT_FDCWD) ? dir
-                                                         : folder_name + "/" + dir;
+    folder_name =
+        (dir[0] == '/' || folder == AT_FDCWD) ? dir : folder_name + "/" + dir;
     Close(folder);
     folder = next;
     if (as_root) {
@@ -191,7 +216,8 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
       return false;
     }
     bool follow = IsProcFolder(folder);
-    int fd = OpenAt(folder, base, flags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+    int fd =
+        OpenAt(folder, base, flags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0 && errno == ELOOP && !follow) {
       char target[PATH_MAX];
       ssize_t n = readlinkat(folder, base.c_str(), target, sizeof target - 1);
@@ -207,17 +233,18 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
       continue;
     }
     if (fd < 0 && errno == ENOENT && mode == TargetMode::kAppend) {
-      fd = OpenAt(folder, base, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK,
-                  0666);
+      fd = OpenAt(folder, base,
+                  flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666);
       if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: again
       opened->created = fd >= 0;
     }
-    if (fd < 0 && mode == TargetMode::kAppend &&
+    if (fd < 0 && mode != TargetMode::kProbe &&
         (errno == EACCES || errno == EPERM || errno == EROFS)) {
       // A file this user may only read can still be compared with; it fails
       // at the first block to append.
       int refused = errno;
-      fd = OpenAt(folder, base, O_RDONLY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+      fd = OpenAt(folder, base,
+                  O_RDONLY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
       if (fd < 0) errno = refused;
       if (fd >= 0) *write_err = refused;
     }
@@ -381,6 +408,8 @@ bool PlatformIsTerminal(PlatformHandle h) { return isatty(Fd(h)) == 1; }
 
 PlatformHandle PlatformStdout() { return STDOUT_FILENO; }
 
+PlatformHandle PlatformStderr() { return STDERR_FILENO; }
+
 bool PlatformStderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 bool PlatformSameFile(PlatformHandle a, PlatformHandle b) {
@@ -487,13 +516,13 @@ bool PlatformClose(PlatformHandle h, int* err) {
   return true;
 }
 
-void PlatformWriteError(std::string_view line) {
+void PlatformWriteLine(PlatformHandle h, std::string_view line) {
   std::string text(line);
   text += '\n';
   const char* p = text.data();
   size_t n = text.size();
   while (n > 0) {
-    ssize_t put = write(STDERR_FILENO, p, n);
+    ssize_t put = write(Fd(h), p, n);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;  // nowhere left to tell it
     p += put;
@@ -504,6 +533,7 @@ void PlatformWriteError(std::string_view line) {
 std::string PlatformReason(int err) {
   if (err == kErrNotOpen) return "file is not open";
   if (err == kErrShortWrite) return "write cut short";
+  if (err == kErrChanging) return "it kept changing while it was opened";
   return std::strerror(err);
 }
 
@@ -519,6 +549,15 @@ void PlatformInstallStop() {
   // The other stops keep their own action: held while blocks are written, they
   // end the run right after, by that same signal, so the caller sees what
   // ended it.
+  for (int sig : kStops) {
+    if (sig == SIGINT || IgnoredAtStart(sig)) continue;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnStop;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
   //
   // A closed pipe on stdout or as the target is a failed write like any other,
   // reported as such, not a silent end of the process.
@@ -536,6 +575,17 @@ void PlatformClaimStandardHandles() {
     int taken = open("/dev/null", O_RDONLY);
     if (taken != fd && taken >= 0) close(taken);
   }
+}
+
+void PlatformRemoveAtStop(const PlatformPlace* place, PlatformHandle file,
+                          const std::string& suffix) {
+  remove_at_stop = 0;
+  std::string name = place == nullptr ? "" : place->base + suffix;
+  if (place == nullptr || name.size() >= sizeof stop_name) return;
+  std::memcpy(stop_name, name.c_str(), name.size() + 1);
+  stop_folder = Fd(place->folder);
+  stop_file = Fd(file);
+  remove_at_stop = 1;
 }
 
 void PlatformHoldStop() {

@@ -1,7 +1,10 @@
 #include "text/textfile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "text/file_state.h"
 #include "text/platform.h"
@@ -147,6 +150,9 @@ bool KnowTail(TextFile* f) {
   f->length = length;
   f->appended_from = from + (mark - tail);
   if (mark == tail + got) f->appended_from = length;
+  f->cut_tail.assign(
+      reinterpret_cast<const char*>(tail) + (f->appended_from - from),
+      static_cast<size_t>(length - f->appended_from));
   f->last_byte = -1;
   if (f->appended_from > from) {
     f->last_byte = tail[f->appended_from - 1 - from];
@@ -170,20 +176,179 @@ struct AppendFailure {
   int err = 0;
   bool cut_back = true;  // what part of it got into the file was cut off again
   int cut_err = 0;
+  bool tail_lost = false;  // the cut tail could not be put back
+  int tail_err = 0;
 };
 
 // Keeps the failure of an append, saying so when the part of a block that did
-// get into the file could not be cut off again.
+// get into the file could not be cut off again, or the tail cut before it could
+// not be put back. Either is left to the next run, which finds the undo
+// record.
 void FailAppend(const TextFile* f, const AppendFailure& failure) {
-  if (failure.cut_back) {
-    Fail(f, "cannot write", failure.err);
-  } else if (!io_failed) {
-    FailWith("cannot write " + f->role, f->name,
-             PlatformReason(failure.err) +
-                 "; the file may end in part of a block, which could not be "
-                 "cut off: " +
-                 PlatformReason(failure.cut_err));
+  if (io_failed) return;
+  std::string reason = PlatformReason(failure.err);
+  if (!failure.cut_back) {
+    reason +=
+        "; the file may end in part of a block, which could not be cut off: " +
+        PlatformReason(failure.cut_err);
+  } else if (failure.tail_lost) {
+    reason += "; the bytes after its end-of-file mark could not be put back: " +
+              PlatformReason(failure.tail_err);
   }
+  FailWith("cannot write " + f->role, f->name, reason);
+}
+
+// ---- The undo record: how to take back what a run appends, kept beside the
+// file while it appends, so that the next run can undo what a crash left.
+//
+//   ovx2bbs undo record 1
+//   length <the file's length before the run>
+//   cut <where the run's first block goes: the length less a cut tail>
+//   sum <n> <FNV-1a of the n bytes before the cut, in hexadecimal>
+//   tail <the bytes the cut takes off, in hexadecimal>
+
+constexpr char kUndoSuffix[] = ".ovx2bbs-undo";
+constexpr char kUndoHead[] = "ovx2bbs undo record 1";
+constexpr int64_t kSummedBytes = 4096;
+
+struct UndoRecord {
+  int64_t length = 0;
+  int64_t cut = 0;
+  int64_t summed = 0;
+  uint64_t sum = 0;
+  std::string tail;
+};
+
+std::string UndoName(const TextFile* f) { return f->name + kUndoSuffix; }
+
+// The FNV-1a sum of the n bytes before at; false when they cannot all be read.
+bool SumBefore(const TextFile* f, int64_t at, int64_t n, uint64_t* sum,
+               int* err) {
+  std::vector<unsigned char> bytes(static_cast<size_t>(n));
+  long got = n == 0 ? 0
+                    : PlatformReadAt(f->handle, at - n, bytes.data(),
+                                     bytes.size(), err);
+  if (got != n) return false;
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  *sum = h;
+  return true;
+}
+
+std::string Hex(std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+bool ParseUndo(const std::string& text, UndoRecord* record) {
+  char head[32] = {};
+  char sum[17] = {};
+  char tail[2 * kCutTail + 1] = {};
+  long long length = 0, cut = 0, summed = 0;
+  int fields =
+      std::sscanf(text.c_str(),
+                  "%31[^\n]\nlength %lld\ncut %lld\nsum %lld %16[0-9a-f]"
+                  "\ntail %256[0-9a-f]",
+                  head, &length, &cut, &summed, sum, tail);
+  if (fields < 5 || std::string(head) != kUndoHead || cut < 0 || length < cut ||
+      length - cut > kCutTail || summed < 0 ||
+      summed > std::min<long long>(cut, kSummedBytes)) {
+    return false;
+  }
+  record->length = length;
+  record->cut = cut;
+  record->summed = summed;
+  record->sum = std::strtoull(sum, nullptr, 16);
+  std::string hex = fields == 6 ? tail : "";
+  if (static_cast<int64_t>(hex.size()) != 2 * (length - cut)) return false;
+  record->tail.clear();
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    record->tail += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return true;
+}
+
+// Writes the record of this run, durably, before its first append; false
+// after a failure, which is kept.
+bool MakeUndoRecord(TextFile* f) {
+  if (f->record_made) return true;
+  UndoRecord record;
+  record.length = f->length;
+  record.cut = f->appended_from;
+  record.summed = std::min(record.cut, kSummedBytes);
+  int err = 0;
+  if (!SumBefore(f, record.cut, record.summed, &record.sum, &err)) {
+    Fail(f, "cannot read", err != 0 ? err : kErrShortWrite);
+    return false;
+  }
+  char sum[17];
+  std::snprintf(sum, sizeof sum, "%016llx",
+                static_cast<unsigned long long>(record.sum));
+  std::string text = std::string(kUndoHead) + "\nlength " +
+                     std::to_string(record.length) + "\ncut " +
+                     std::to_string(record.cut) + "\nsum " +
+                     std::to_string(record.summed) + " " + sum + "\ntail " +
+                     Hex(f->cut_tail) + "\n";
+  PlatformHandle h = PlatformCreateBeside(f->place, kUndoSuffix, &err);
+  bool ok = h != kNoHandle;
+  ok = ok && PlatformWriteAll(h, text.data(), text.size(), &err) &&
+       PlatformSync(h, &err);
+  if (h != kNoHandle) {
+    int close_err = 0;
+    if (!PlatformClose(h, &close_err) && ok) {
+      ok = false;
+      err = close_err;
+    }
+  }
+  ok = ok && PlatformSyncFolder(f->place, &err);
+  if (!ok) {
+    if (h != kNoHandle) {
+      int ignored = 0;
+      PlatformRemoveBeside(f->place, kUndoSuffix, &ignored);
+    }
+    FailWith("cannot make the undo record of " + f->role, UndoName(f),
+             PlatformReason(err));
+    return false;
+  }
+  f->record_made = true;
+  PlatformRemoveAtStop(&f->place, f->handle, kUndoSuffix);
+  return true;
+}
+
+// Once the blocks are durable, the record goes, durably too: found by the next
+// run, it would take them back.
+void RemoveUndoRecord(TextFile* f) {
+  PlatformRemoveAtStop(nullptr, kNoHandle, kUndoSuffix);
+  int err = 0;
+  if (!PlatformRemoveBeside(f->place, kUndoSuffix, &err) ||
+      !PlatformSyncFolder(f->place, &err)) {
+    FailWith("cannot remove the undo record of " + f->role, UndoName(f),
+             PlatformReason(err),
+             "(remove it by hand: the next run would take this run's blocks "
+             "back)");
+    return;
+  }
+  f->record_made = false;
+}
+
+// After a first block that did not reach the file: the tail the cut took off
+// goes back, so the file is as it was.
+void PutTailBack(TextFile* f, AppendFailure* failure) {
+  int err = 0;
+  if (PlatformTruncate(f->handle, f->appended_from, &err) &&
+      PlatformWriteAll(f->handle, f->cut_tail.data(), f->cut_tail.size(),
+                       &err)) {
+    f->length = f->appended_from + static_cast<int64_t>(f->cut_tail.size());
+    f->tail_cut = false;
+    return;
+  }
+  failure->tail_lost = true;
+  failure->tail_err = err;
 }
 
 // Writes out[from..to) at the end of the file; a disk file that took part of
@@ -193,6 +358,7 @@ bool AppendOut(TextFile* f, size_t from, size_t to, AppendFailure* failure) {
                        &failure->err)) {
     f->length += static_cast<int64_t>(to - from);
     f->appended = true;
+    f->tail_cut = false;
     if (to > from) f->last_byte = static_cast<unsigned char>(f->out[to - 1]);
     return true;
   }
@@ -213,6 +379,7 @@ bool CutTail(TextFile* f) {
     return false;
   }
   f->length = f->appended_from;
+  f->tail_cut = true;
   return true;
 }
 
@@ -226,6 +393,10 @@ size_t WriteBlocks(TextFile* f) {
     return 0;
   }
   if (f->discard) return blocks;
+  if (f->kind == HandleKind::kDisk && !f->appended &&
+      (!KnowTail(f) || !MakeUndoRecord(f))) {
+    return 0;
+  }
   if (!CutTail(f)) return 0;
   AppendFailure failure;
   if (AppendOut(f, 0, f->out.size(), &failure)) return blocks;
@@ -236,20 +407,22 @@ size_t WriteBlocks(TextFile* f) {
     Fail(f, "cannot write", failure.err);
     return 0;
   }
-  if (!failure.cut_back) {
-    FailAppend(f, failure);
-    return 0;
-  }
   size_t landed = 0;
   size_t from = 0;
+  bool failed = !failure.cut_back;
   for (size_t end : f->block_ends) {
+    if (failed) break;
     if (!AppendOut(f, from, end, &failure)) {
-      FailAppend(f, failure);
+      failed = true;
       break;
     }
     ++landed;
     from = end;
   }
+  if (!failed) return landed;
+  if (failure.cut_back && f->tail_cut) PutTailBack(f, &failure);
+  f->partial_left = !failure.cut_back || failure.tail_lost;
+  FailAppend(f, failure);
   return landed;
 }
 
@@ -279,9 +452,18 @@ void FailWith(std::string what, std::string file, std::string reason,
   first_failure.hint = std::move(hint);
 }
 
+namespace {
+ErrorLines error_lines = ErrorLines::kStderr;
+}  // namespace
+
 void WriteErrorLine(std::string_view text) {
-  PlatformWriteError("ovx2bbs: " + std::string(text));
+  if (error_lines == ErrorLines::kNowhere) return;
+  PlatformWriteLine(
+      error_lines == ErrorLines::kStdout ? PlatformStdout() : PlatformStderr(),
+      "ovx2bbs: " + std::string(text));
 }
+
+void DivertErrorLines(ErrorLines to) { error_lines = to; }
 
 void InstallStopHandling() { PlatformInstallStop(); }
 
@@ -305,19 +487,27 @@ TextFile* OpenRead(const std::string& name, const char* role) {
 TextFile* OpenTarget(const std::string& name, const char* role, bool dry) {
   int err = 0;
   int write_err = 0;
-  PlatformHandle h = PlatformOpenTarget(name, !dry, &write_err, &err);
+  std::string unsafe;
+  PlatformPlace place;
+  PlatformHandle h =
+      PlatformOpenTarget(name, dry ? TargetMode::kDry : TargetMode::kAppend,
+                         &place, &write_err, &err, &unsafe);
   if (h == kNoHandle && dry && err == 0) {
     TextFile* f = NewFile(name, role, kNoHandle);
     f->discard = true;
     return f;
   }
   if (h == kNoHandle) {
-    if (!io_failed) {
+    if (err == kErrUnsafe) {
+      FailWith(std::string(role) + " is not safe for root to append to", name,
+               unsafe);
+    } else {
       FailWith(std::string("cannot open ") + role, name, PlatformReason(err));
     }
     return nullptr;
   }
   TextFile* f = NewFile(name, role, h);
+  f->place = place;
   // A device or a pipe is never read: it may never end, and what is written
   // to it does not come back.
   f->readable = f->kind == HandleKind::kDisk;
@@ -325,6 +515,21 @@ TextFile* OpenTarget(const std::string& name, const char* role, bool dry) {
   f->discard = dry;
   if (f->readable) f->in.resize(kReadWindow);
   return f;
+}
+
+bool StillNamed(const TextFile* f) {
+  if (f->kind != HandleKind::kDisk) return true;
+  int err = 0;
+  int write_err = 0;
+  std::string unsafe;
+  PlatformPlace place;
+  PlatformHandle h = PlatformOpenTarget(f->name, TargetMode::kProbe, &place,
+                                        &write_err, &err, &unsafe);
+  if (h == kNoHandle) return false;
+  bool same = PlatformSameFile(h, f->handle);
+  PlatformClose(h, &err);
+  PlatformClosePlace(&place);
+  return same;
 }
 
 TextFile* OpenConsole() {
@@ -336,7 +541,9 @@ TextFile* OpenConsole() {
 
 void CloseFile(TextFile* f) {
   if (f == nullptr) return;
-  if (f->block_ends.empty()) {
+  if (f->record_made) {
+    SyncFile(f);  // the undo record outlives only a run that died
+  } else if (f->block_ends.empty()) {
     FlushFile(f);
   } else {
     FlushBlocks(f);
@@ -346,6 +553,7 @@ void CloseFile(TextFile* f) {
     int err = 0;
     if (!PlatformClose(f->handle, &err)) Fail(f, "cannot close", err);
   }
+  PlatformClosePlace(&f->place);
   delete f;
 }
 
@@ -370,6 +578,13 @@ bool IsStdoutFile(const TextFile* f) {
   return f->kind == HandleKind::kDisk &&
          PlatformKind(out) == HandleKind::kDisk &&
          PlatformSameFile(f->handle, out);
+}
+
+bool IsStderrFile(const TextFile* f) {
+  PlatformHandle err = PlatformStderr();
+  return f->kind == HandleKind::kDisk &&
+         PlatformKind(err) == HandleKind::kDisk &&
+         PlatformSameFile(f->handle, err);
 }
 
 bool TryLock(TextFile* f) {
@@ -504,6 +719,8 @@ void EndBlock(TextFile* f) {
 
 size_t PendingBytes(const TextFile* f) { return f->out.size(); }
 
+bool AppendedAny(const TextFile* f) { return f->appended; }
+
 size_t FlushBlocks(TextFile* f) {
   if (f->out.empty()) return 0;
   PlatformHoldStop();
@@ -516,7 +733,84 @@ size_t FlushBlocks(TextFile* f) {
 
 void SyncFile(TextFile* f) {
   FlushBlocks(f);
-  if (!f->appended || f->kind != HandleKind::kDisk) return;
+  if (f->kind != HandleKind::kDisk || f->discard) return;
   int err = 0;
-  if (!PlatformSync(f->handle, &err)) Fail(f, "cannot write", err);
+  // Left in place when the blocks may not be durable or whole: the next run
+  // then takes this run's blocks back.
+  if (f->appended && !PlatformSync(f->handle, &err)) {
+    Fail(f, "cannot write", err);
+    return;
+  }
+  if (f->record_made && !f->partial_left) {
+    RemoveUndoRecord(f);
+  } else if (f->place.created && !PlatformSyncFolder(f->place, &err)) {
+    Fail(f, "cannot write", err);
+  }
+}
+
+void RepairInterruptedAppend(TextFile* f) {
+  if (f->kind != HandleKind::kDisk || io_failed) return;
+  int err = 0;
+  PlatformHandle h = PlatformOpenBeside(f->place, kUndoSuffix, &err);
+  if (h == kNoHandle) {
+    if (err != 0) {
+      FailWith("cannot read the undo record of " + f->role, UndoName(f),
+               PlatformReason(err));
+    }
+    return;
+  }
+  char bytes[1024];
+  long got = PlatformRead(h, bytes, sizeof bytes - 1, &err);
+  PlatformClose(h, &err);
+  UndoRecord record;
+  if (got < 0 ||
+      !ParseUndo(std::string(bytes, static_cast<size_t>(std::max(got, 0L))),
+                 &record)) {
+    FailWith(f->role + " has an undo record that cannot be read", UndoName(f),
+             "", "(check the end of " + f->name + ", then remove the record)");
+    return;
+  }
+  int64_t length = 0;
+  uint64_t sum = 0;
+  if (!PlatformLength(f->handle, &length, &err) || length < record.cut ||
+      !SumBefore(f, record.cut, record.summed, &sum, &err) ||
+      sum != record.sum) {
+    FailWith(f->role + " changed after a run was stopped while appending",
+             f->name, "its end no longer matches " + UndoName(f),
+             "(check the end of the file, then remove the record)");
+    return;
+  }
+  std::string after(static_cast<size_t>(length - record.cut), '\0');
+  bool untouched =
+      length == record.length &&
+      PlatformReadAt(f->handle, record.cut, after.data(), after.size(), &err) ==
+          static_cast<long>(after.size()) &&
+      after == record.tail;
+  if (f->discard) {
+    if (!untouched) {
+      WriteErrorLine("warning: " + f->name +
+                     ": a run was stopped while appending; a run without -n "
+                     "first cuts off the " +
+                     std::to_string(length - record.cut) + " bytes it left");
+    }
+    return;
+  }
+  if (!untouched) {
+    if (!PlatformTruncate(f->handle, record.cut, &err) ||
+        !PlatformWriteAll(f->handle, record.tail.data(), record.tail.size(),
+                          &err) ||
+        !PlatformSync(f->handle, &err)) {
+      Fail(f, "cannot write", err);
+      return;
+    }
+    WriteErrorLine("repaired " + f->role + ": " + f->name +
+                   ": a run was stopped while appending; the " +
+                   std::to_string(length - record.cut) +
+                   " bytes it left were cut off");
+  }
+  if (!PlatformRemoveBeside(f->place, kUndoSuffix, &err) ||
+      !PlatformSyncFolder(f->place, &err)) {
+    FailWith("cannot remove the undo record of " + f->role, UndoName(f),
+             PlatformReason(err));
+  }
 }

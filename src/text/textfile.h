@@ -48,6 +48,10 @@ void FailWith(std::string what, std::string file, std::string reason,
 
 // One line on standard error, as "ovx2bbs: <text>".
 void WriteErrorLine(std::string_view text);
+// Where error lines go once standard error turned out to be a file they must
+// not touch.
+enum class ErrorLines { kStderr, kStdout, kNowhere };
+void DivertErrorLines(ErrorLines to);
 
 // From now on a keyboard break ends the process at once with status 255, and
 // the host's other requests to stop end it as they would have, but never while
@@ -80,6 +84,10 @@ TextFile* OpenRead(const std::string& name, const char* role);
 // the write, which fails as it would have), and a file that is missing reads as
 // empty.
 TextFile* OpenTarget(const std::string& name, const char* role, bool dry);
+// True when the file's name still leads to this file, as it did when it was
+// opened (a device or a pipe always does): false when it was replaced, moved
+// or removed since, or can no longer be opened.
+bool StillNamed(const TextFile* f);
 // Standard output, passed on at once when it is a terminal and buffered
 // otherwise.
 TextFile* OpenConsole();
@@ -98,8 +106,9 @@ bool LineOpen(const TextFile* f);
 bool ShowsUtf8(const TextFile* f);
 // Both are one file, under whatever names.
 bool SameFile(const TextFile* a, const TextFile* b);
-// The file is the disk file standard output goes to.
+// The file is the disk file standard output, or standard error, goes to.
 bool IsStdoutFile(const TextFile* f);
+bool IsStderrFile(const TextFile* f);
 
 // Takes the target's exclusive lock, held until it is closed: a disk file's or
 // a pipe's, not a device's. False when another process holds it; WaitForLock
@@ -158,6 +167,8 @@ int LastByte(TextFile* f);
 // Ends a block of pending output: blocks reach the file whole or not at all.
 void EndBlock(TextFile* f);
 size_t PendingBytes(const TextFile* f);
+// This run appended to the file.
+bool AppendedAny(const TextFile* f);
 // Writes out the pending blocks and tells how many of them reached the file:
 // all of them, or those before the first that could not be written whole.
 // That one is cut off the file again, nothing after it is written, and the
@@ -166,6 +177,17 @@ size_t PendingBytes(const TextFile* f);
 size_t FlushBlocks(TextFile* f);
 // Writes out the pending blocks and, when anything was appended to a disk
 // file, makes sure it is on the disk.
+//
+// Before its first append to a disk file, a run writes beside it, durably, an
+// undo record: the file's length, a sum of its last bytes, and the tail the
+// first append cuts off. SyncFile removes it once the blocks are on the disk
+// whole; a run stopped by the host on the way (a crash, SIGKILL, power) leaves
+// it behind for the next.
 void SyncFile(TextFile* f);
+// Takes back what a run that left its undo record appended, when the file's
+// bytes before that still match the record, and says so on stderr; refuses
+// the file (a failure) when they do not. To be called with the lock held,
+// before the file is read. A dry run only tells what a real run would cut.
+void RepairInterruptedAppend(TextFile* f);
 
 #endif  // OVX2BBS_TEXT_TEXTFILE_H_
