@@ -185,6 +185,44 @@ const E2eCase kCommandLines[] = {
      "",
      0,
      {{"tgt", "; areas follow\r\n" + Maximus(1, "Apps", "C:\\A\\")}}},
+    // Blank lines, separators and the remarks of the layout only: still a
+    // file-area file, for Maximus with its "%" remarks too.
+    {"BlankLinesAndRemarksAccepted",
+     {"src", "tgt", "-M"},
+     {{"src", kList},
+      {"tgt", "\xEF\xBB\xBF\r\n  \t\"\r\n% Maximus remark\r\n  ; mine\n"}},
+     Console("+"),
+     "",
+     0,
+     {{"tgt", "\xEF\xBB\xBF\r\n  \t\"\r\n% Maximus remark\r\n  ; mine\n" +
+                  Maximus(1, "Apps", "C:\\A\\", "\r\n")}}},
+    // Any other text file given by mistake is left alone: blocks appended to
+    // it would spoil it.
+    {"PlainTextRefused",
+     {"src", "x.txt", "-T"},
+     {{"src", kList},
+      {"x.txt", "; notes\r\n\r\nhello world\nthis is not a BBS file\n"}},
+     kTitle,
+     "ovx2bbs: target file has no [FileArea] line, so it is not a Tornado "
+     "file: x.txt: line 3 is neither blank nor a remark\n",
+     1,
+     {}},
+    {"ShellScriptRefused",
+     {"src", "run.sh", "-M"},
+     {{"src", kList}, {"run.sh", "#!/bin/sh\n# starts the BBS\nexec bbs\n"}},
+     kTitle,
+     "ovx2bbs: target file has no FileArea line, so it is not a Maximus "
+     "file: run.sh: line 1 is neither blank nor a remark\n",
+     1,
+     {}},
+    {"PercentIsNoTornadoRemark",
+     {"src", "tgt", "-T"},
+     {{"src", kList}, {"tgt", "; one\r\n% two\r\n"}},
+     kTitle,
+     "ovx2bbs: target file has no [FileArea] line, so it is not a Tornado "
+     "file: tgt: line 2 is neither blank nor a remark\n",
+     1,
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(kCommandLines),

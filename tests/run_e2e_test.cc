@@ -27,7 +27,7 @@ const std::optional<std::string> kAbsent = std::nullopt;
 
 // 200 bytes of text with a 0x1A at the given offset.
 std::string MarkAt(size_t at) {
-  std::string s(200, 'x');
+  std::string s = ";" + std::string(199, 'x');  // a remark
   s[at] = '\x1A';
   return s;
 }

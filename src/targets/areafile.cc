@@ -85,7 +85,7 @@ void ReadAreaIndex(AreaFile* file, Charset charset) {
   TextFile* text = file->text;
   if (text == nullptr || IoFailed() || !IsDiskFile(text)) return;
   ReadIndex(file);
-  CheckShape(*file->layout, file->index, FileName(text));
+  CheckShape(*file->layout, file->index, text);
   // A mark before the last 128 bytes survives the cut of the first append and
   // would hide every block appended after it, from the next run's reading too:
   // each run would add all areas again.

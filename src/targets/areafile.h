@@ -56,6 +56,8 @@ struct TargetLayout {
   const char* block_key;     // "[FileArea]": the line that opens a block
   const char* other_title;   // the other layout, for telling the user
   const char* other_switch;  // "-M"
+  // The bytes a remark line begins with: ";" (Maximus also "%").
+  const char* remark_starts;
   // The most bytes of a name the BBS keeps; longer ones are cut to fit, on
   // the list and in the file alike.
   size_t name_max;
@@ -79,9 +81,10 @@ enum class AreaOutcome {
 };
 
 // Keeps a failure when the file the index was read from is not of the
-// layout (see ReadAreaIndex).
+// layout (see ReadAreaIndex); reads it again for that when it has no block
+// line.
 void CheckShape(const TargetLayout& layout, const AreaIndex& index,
-                const std::string& name);
+                TextFile* text);
 
 struct AreaFile;
 

@@ -34,9 +34,13 @@ void WriteBlock(TextFile* target, const BlockText& block) {
 }
 
 // Refuses a file that is not of the layout: blocks of the other layout only,
-// or areas named the layout's way without a block line.
+// areas named the layout's way without a block line, or, with no block line of
+// either layout, any line but blank ones and remarks: blocks appended to any
+// text file (a note, a script, a copy of another program's settings) would
+// spoil it.
 void CheckShape(const TargetLayout& layout, const AreaIndex& index,
-                const std::string& name) {
+                TextFile* text) {
+  const std::string& name = FileName(text);
   bool tornado = layout.block_key[0] == '[';
   int64_t own = tornado ? index.tornado_blocks : index.maximus_blocks;
   int64_t other = tornado ? index.maximus_blocks : index.tornado_blocks;
@@ -50,5 +54,10 @@ void CheckShape(const TargetLayout& layout, const AreaIndex& index,
                  " lines but no " + layout.block_key +
                  " line, so it is not a " + layout.title + " file",
              name, "", "(an areas list? It is the first argument)");
+  } else if (int64_t line = FirstLineOfText(text, layout.remark_starts)) {
+    FailWith(std::string("target file has no ") + layout.block_key +
+                 " line, so it is not a " + layout.title + " file",
+             name,
+             "line " + std::to_string(line) + " is neither blank nor a remark");
   }
 }

@@ -1,5 +1,7 @@
 // Windows side of the platform layer: handles, not the C runtime, so that no
 // byte is ever translated (the runtime's text mode turns CR LF into CR CR LF).
+#define _CRT_RAND_S  // rand_s, from the host's own random source
+#include <stdlib.h>
 #include <windows.h>
 
 #include <string>
@@ -46,6 +48,13 @@ PlatformHandle Open(const std::string& name, DWORD access, DWORD disposition,
 // thread, which may wait for a lock the main thread holds.
 SRWLOCK write_lock = SRWLOCK_INIT;
 
+// What a stop does first (PlatformRemoveAtStop): the blocks are whole once
+// the lock is taken, so the undo record goes.
+// Set whole before remove_at_stop is; the handler runs on a thread of its own.
+volatile LONG remove_at_stop = 0;
+HANDLE stop_file = INVALID_HANDLE_VALUE;
+wchar_t stop_name[32768];
+
 BOOL WINAPI OnStop(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -54,6 +63,10 @@ BOOL WINAPI OnStop(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       AcquireSRWLockExclusive(&write_lock);
+      if (InterlockedCompareExchange(&remove_at_stop, 0, 0) != 0) {
+        FlushFileBuffers(stop_file);
+        DeleteFileW(stop_name);
+      }
       TerminateProcess(GetCurrentProcess(), 255);
       return TRUE;
     default:
@@ -67,10 +80,15 @@ PlatformHandle PlatformOpenRead(const std::string& name, int* err) {
   return Open(name, GENERIC_READ, OPEN_EXISTING, err);
 }
 
-PlatformHandle PlatformOpenTarget(const std::string& name, bool create,
-                                  int* write_err, int* err) {
+// Windows decides who may write a file by its access lists, which the open
+// itself checks; there is no root to guard, so no name is refused for its
+// owner. Links are followed by the host.
+PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
+                                  PlatformPlace* place, int* write_err,
+                                  int* err, std::string* unsafe) {
   *write_err = 0;
-  if (!create) {
+  unsafe->clear();
+  if (mode != TargetMode::kAppend) {
     DWORD attributes = GetFileAttributesW(WideName(name).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -80,27 +98,75 @@ PlatformHandle PlatformOpenTarget(const std::string& name, bool create,
   }
   // Writes go to the end of the file (see PlatformWriteAll); writing data is
   // needed too, for the cut at the end-of-file mark.
-  PlatformHandle h = Open(name, GENERIC_READ | GENERIC_WRITE,
-                          create ? OPEN_ALWAYS : OPEN_EXISTING, err);
-  if (h != kNoHandle && !create && GetFileType(Win(h)) != FILE_TYPE_DISK) {
+  DWORD access =
+      mode == TargetMode::kProbe ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  PlatformHandle h =
+      Open(name, access, mode == TargetMode::kAppend ? OPEN_ALWAYS : OPEN_EXISTING,
+           err);
+  if (h != kNoHandle && mode == TargetMode::kAppend) {
+    place->created = GetLastError() != ERROR_ALREADY_EXISTS;
+  }
+  if (h != kNoHandle && mode != TargetMode::kAppend &&
+      GetFileType(Win(h)) != FILE_TYPE_DISK) {
     CloseHandle(Win(h));
     *err = 0;
     return kNoHandle;
   }
-  if (h != kNoHandle) return h;
-  if (*err != ERROR_ACCESS_DENIED && *err != ERROR_WRITE_PROTECT) {
-    return kNoHandle;
+  if (h == kNoHandle && mode != TargetMode::kProbe &&
+      (*err == ERROR_ACCESS_DENIED || *err == ERROR_WRITE_PROTECT)) {
+    // A file this user may only read can still be compared with; it fails at
+    // the first block to append.
+    int refused = *err;
+    h = Open(name, GENERIC_READ, OPEN_EXISTING, err);
+    if (h == kNoHandle) *err = refused;
+    if (h != kNoHandle) *write_err = refused;
   }
-  // A file this user may only read can still be compared with; it fails at
-  // the first block to append.
-  int refused = *err;
-  h = Open(name, GENERIC_READ, OPEN_EXISTING, err);
-  if (h == kNoHandle) {
-    *err = refused;
-    return kNoHandle;
-  }
-  *write_err = refused;
+  if (h != kNoHandle) place->base = name;
   return h;
+}
+
+void PlatformClosePlace(PlatformPlace* place) { place->base.clear(); }
+
+PlatformHandle PlatformCreateBeside(const PlatformPlace& place,
+                                    const std::string& suffix, int* err) {
+  HANDLE h = CreateFileW(WideName(place.base + suffix).c_str(), GENERIC_WRITE,
+                         0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) *err = static_cast<int>(GetLastError());
+  return Ours(h);
+}
+
+PlatformHandle PlatformOpenBeside(const PlatformPlace& place,
+                                  const std::string& suffix, int* err) {
+  HANDLE h = CreateFileW(WideName(place.base + suffix).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    *err = code == ERROR_FILE_NOT_FOUND ? 0 : static_cast<int>(code);
+  }
+  return Ours(h);
+}
+
+bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& suffix,
+                          int* err) {
+  if (!DeleteFileW(WideName(place.base + suffix).c_str())) {
+    *err = static_cast<int>(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+// NTFS makes a folder's entries durable with the file's own metadata.
+bool PlatformSyncFolder(const PlatformPlace&, int*) { return true; }
+
+uint64_t PlatformRandom() {
+  unsigned int parts[2] = {0, 0};
+  if (rand_s(&parts[0]) != 0 || rand_s(&parts[1]) != 0) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<uint64_t>(now.QuadPart) ^ GetCurrentProcessId();
+  }
+  return (static_cast<uint64_t>(parts[0]) << 32) | parts[1];
 }
 
 HandleKind PlatformKind(PlatformHandle h) {
@@ -155,6 +221,8 @@ bool PlatformIsTerminal(PlatformHandle h) {
 PlatformHandle PlatformStdout() {
   return Ours(GetStdHandle(STD_OUTPUT_HANDLE));
 }
+
+PlatformHandle PlatformStderr() { return Ours(GetStdHandle(STD_ERROR_HANDLE)); }
 
 bool PlatformStderrIsTerminal() {
   return PlatformIsTerminal(Ours(GetStdHandle(STD_ERROR_HANDLE)));
@@ -252,6 +320,7 @@ bool PlatformClose(PlatformHandle h, int* err) {
 std::string PlatformReason(int err) {
   if (err == kErrNotOpen) return "file is not open";
   if (err == kErrShortWrite) return "write cut short";
+  if (err == kErrChanging) return "it kept changing while it was opened";
   char* text = nullptr;
   DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER |
                                FORMAT_MESSAGE_FROM_SYSTEM |
@@ -270,14 +339,25 @@ std::string PlatformReason(int err) {
   return reason;
 }
 
-void PlatformWriteError(std::string_view line) {
+void PlatformWriteLine(PlatformHandle h, std::string_view line) {
   std::string text(line);
   text += "\r\n";
-  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   DWORD put = 0;
-  if (err != INVALID_HANDLE_VALUE && err != nullptr) {
-    WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+  if (h != kNoHandle && h != 0) {
+    WriteFile(Win(h), text.data(), static_cast<DWORD>(text.size()), &put,
+              nullptr);
   }
+}
+
+void PlatformRemoveAtStop(const PlatformPlace* place, PlatformHandle file,
+                          const std::string& suffix) {
+  InterlockedExchange(&remove_at_stop, 0);
+  if (place == nullptr) return;
+  std::wstring name = WideName(place->base + suffix);
+  if (name.size() >= sizeof stop_name / sizeof stop_name[0]) return;
+  wcscpy(stop_name, name.c_str());
+  stop_file = Win(file);
+  InterlockedExchange(&remove_at_stop, 1);
 }
 
 // A break the process was started to ignore stays ignored: the console does

@@ -649,6 +649,48 @@ int64_t BytesAfterData(TextFile* f) {
 
 LineEnd FirstLineEnd(const TextFile* f) { return f->first_line_end; }
 
+int64_t FirstLineOfText(TextFile* f, std::string_view remark_starts) {
+  if (f->kind != HandleKind::kDisk || !f->readable || io_failed) return 0;
+  std::vector<unsigned char> window(kReadWindow);
+  int64_t line = 1;
+  bool line_begun = false;  // a word or a remark stands on this line already
+  bool after_cr = false;
+  int64_t at = 0;
+  for (;;) {
+    int err = 0;
+    long got = PlatformReadAt(f->handle, at, window.data(), window.size(), &err);
+    if (got < 0) {
+      Fail(f, "cannot read", err);
+      return 0;
+    }
+    if (got == 0) return 0;
+    size_t i = 0;
+    // A byte-order mark is no text.
+    if (at == 0 && got >= 3 && window[0] == 0xEF && window[1] == 0xBB &&
+        window[2] == 0xBF) {
+      i = 3;
+    }
+    for (; i < static_cast<size_t>(got); ++i) {
+      unsigned char c = window[i];
+      if (c == kEndMark) return 0;
+      if (c == kCr || c == kLf) {
+        if (c == kCr || !after_cr) ++line;
+        after_cr = c == kCr;
+        line_begun = false;
+        continue;
+      }
+      after_cr = false;
+      bool separator = c < 33 || c == 255 || c == '"';
+      if (line_begun || separator) continue;
+      if (remark_starts.find(static_cast<char>(c)) == std::string_view::npos) {
+        return line;
+      }
+      line_begun = true;
+    }
+    at += got;
+  }
+}
+
 Charset TextCharset(TextFile* f) {
   if (!f->start_seen && f->readable && !io_failed) Fill(f);
   return f->charset;

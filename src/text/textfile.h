@@ -131,6 +131,11 @@ void SkipLine(TextFile* f);
 int64_t BytesAfterData(TextFile* f);
 // The first line end of the data read so far.
 LineEnd FirstLineEnd(const TextFile* f);
+// The number of the first line of the file's data (from its start to a 0x1A)
+// that is neither blank nor a remark, whose first byte other than separators
+// is one of remark_starts; 0 when there is none, for a device or a pipe, and
+// after a failure. Reads the file again, leaving the reading where it was.
+int64_t FirstLineOfText(TextFile* f, std::string_view remark_starts);
 // How the file's text is encoded, as its start tells: UTF-8 after a UTF-8
 // byte-order mark (which is passed over and never read as data), or when its
 // first read window is valid UTF-8 holding at least one multi-byte sequence;

@@ -53,7 +53,7 @@ void ReadAreaIndex(AreaFile* file, Charset charset) {
   if (file->text == nullptr || IoFailed() || !IsDiskFile(file->text)) return;
   AreaIndex first;
   ReadFresh(file->text, *file->layout, first);
-  CheckShape(*file->layout, first, file->name);
+  CheckShape(*file->layout, first, file->text);
   if (BytesAfterData(file->text) > kCutTail) {
     FailWith("target file has an end-of-file mark before its end", file->name,
              "");
