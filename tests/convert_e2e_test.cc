@@ -194,6 +194,19 @@ const E2eCase kTornadoCases[] = {
     // g of code page 866 in a row are no four-byte one.
     Case("Cp866ListWithLowerCaseRun", "-T", "AREA \xA0\xA1\xA2\xA3 c:\\a\\", "",
          "+", Tornado("\x80\x81\x82\x83", "C:\\A\\")),
+    // What RFC 3629 forbids is no UTF-8: overlong forms, surrogates and code
+    // points above U+10FFFF are code page 866 letters and signs.
+    Case("Cp866ListWithOverlongThreeBytes", "-T", "AREA \xE0\x9F\xBF c:\\a\\",
+         "", "+", Tornado("\x90\x9F\xBF", "C:\\A\\")),
+    Case("Cp866ListWithSurrogate", "-T", "AREA \xED\xA0\x80 c:\\a\\", "", "+",
+         Tornado("\x9D\x80\x80", "C:\\A\\")),
+    // (Beside a UTF-8 "а", which would fold to "А" in UTF-8.)
+    Case("Cp866ListWithOverlongFourBytes", "-T",
+         "AREA \xD0\xB0\xF0\x8F\x80\x80 c:\\a\\", "", "+",
+         Tornado("\xD0\xB0\xF0\x8F\x80\x80", "C:\\A\\")),
+    Case("Cp866ListBeyondUnicode", "-T",
+         "AREA \xD0\xB0\xF4\x90\x80\x80 c:\\a\\", "", "+",
+         Tornado("\xD0\xB0\xF4\x90\x80\x80", "C:\\A\\")),
     // Only all three bytes make a byte-order mark: ya of code page 866 first,
     // or the mark's last byte third.
     Case("Cp866ListWithMarkLastByteThird", "-T",

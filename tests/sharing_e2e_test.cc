@@ -215,7 +215,8 @@ TEST(ClosedPipe, OnStdoutFailsAndKeepsWholeBlocks) {
 }
 
 // On a terminal each mark shows as soon as its area is in the file, not at the
-// end of the list: a sysop watching a slow list sees it move.
+// end of the list: a sysop watching a slow list sees it move. (The list's first
+// bytes tell its charset: code page 866, as no UTF-8 text begins with 0xAF.)
 TEST(Terminal, MarkShownBeforeTheListEnds) {
   if (TestingWindowsBuild()) {
     GTEST_SKIP() << "wine's FIFOs do not hold a writer";
@@ -235,7 +236,8 @@ TEST(Terminal, MarkShownBeforeTheListEnds) {
   int list = open((dir / "src").c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(list, 0);
   // The first area is whole once the next one begins.
-  const std::string first = "AREA a c:\\a\\\r\nAREA b c:\\b\\\r\n";
+  const std::string first =
+      "; \xAF\xE0\xAE\r\nAREA a c:\\a\\\r\nAREA b c:\\b\\\r\n";
   ASSERT_EQ(write(list, first.data(), first.size()),
             static_cast<ssize_t>(first.size()));
   std::string shown;
@@ -257,6 +259,34 @@ TEST(Terminal, MarkShownBeforeTheListEnds) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(dir / "tgt"),
             Tornado("A", "C:\\A\\") + Tornado("B", "C:\\B\\"));
+}
+
+// The charset is told by the list's whole first window, however a pipe hands
+// it over: a UTF-8 list whose first piece is ASCII only is still UTF-8, and its
+// tag folds as UTF-8 ("рыба" to "РЫБА").
+TEST(PipedList, CharsetToldByTheWholeFirstWindow) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "wine's FIFOs do not hold a writer";
+  }
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "src").c_str(), 0666), 0);
+  ScratchDir capture;
+  pid_t pid =
+      Start(dir.path(), {"src", "tgt", "-T"}, RunOptions(), capture.path());
+  int list = open((dir / "src").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(list, 0);
+  const std::string pieces[] = {"; pieces\r\nAREA ",
+                                "\xD1\x80\xD1\x8B\xD0\xB1\xD0\xB0 c:\\f\\\r\n"};
+  for (const std::string& piece : pieces) {
+    ASSERT_EQ(write(list, piece.data(), piece.size()),
+              static_cast<ssize_t>(piece.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  close(list);
+  RunResult r = Wait(pid, capture.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")),
+            Visible(Tornado("\xD0\xA0\xD0\xAB\xD0\x91\xD0\x90", "C:\\F\\")));
 }
 
 // The console and the blocks would be written into one file at two offsets,

@@ -39,9 +39,11 @@ TextFile* NewFile(const std::string& name, const char* role, PlatformHandle h) {
   return f;
 }
 
-// True when the bytes are valid UTF-8 holding a multi-byte sequence; a
-// sequence cut off at the end counts as valid when more may follow.
-bool LooksLikeUtf8(const unsigned char* p, size_t n, bool more) {
+// What the bytes say of UTF-8, as far as they go.
+enum class Utf8Verdict { kInvalid, kAsciiSoFar, kValid };
+
+// A sequence cut off at the end counts as valid when more may follow.
+Utf8Verdict JudgeUtf8(const unsigned char* p, size_t n, bool more) {
   bool multi = false;
   for (size_t i = 0; i < n;) {
     unsigned char c = p[i];
@@ -50,25 +52,44 @@ bool LooksLikeUtf8(const unsigned char* p, size_t n, bool more) {
                  : c >= 0xE0 && c <= 0xEF ? 3
                  : c >= 0xF0 && c <= 0xF4 ? 4
                                           : 0;
-    if (len == 0) return false;
-    if (i + len > n) return more && multi;
-    for (size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
+    if (len == 0) return Utf8Verdict::kInvalid;
+    // RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF,
+    // all told by the second byte.
+    unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    if (len > 1 && i + 1 < n && (p[i + 1] < low || p[i + 1] > high)) {
+      return Utf8Verdict::kInvalid;
     }
+    for (size_t k = 1; k < len && i + k < n; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return Utf8Verdict::kInvalid;
+    }
+    if (i + len > n && !more) return Utf8Verdict::kInvalid;
     multi = multi || len > 1;
     i += len;
   }
-  return multi;
+  return multi ? Utf8Verdict::kValid : Utf8Verdict::kAsciiSoFar;
+}
+
+bool StartsWithBom(const unsigned char* p, size_t n) {
+  return n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
+}
+
+// True when the first bytes of a file, n of them so far, already tell its
+// charset, however the rest of its first window reads.
+bool CharsetTold(const unsigned char* p, size_t n) {
+  return StartsWithBom(p, n) ||
+         JudgeUtf8(p, n, true) == Utf8Verdict::kInvalid;
 }
 
 // The file's first window tells its charset; a byte-order mark is passed over.
 void SniffStart(TextFile* f) {
   f->start_seen = true;
   const unsigned char* p = f->in.data();
-  if (f->in_len >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+  if (StartsWithBom(p, f->in_len)) {
     f->charset = Charset::kUtf8;
     f->in_pos = 3;
-  } else if (LooksLikeUtf8(p, f->in_len, f->in_len == f->in.size())) {
+  } else if (JudgeUtf8(p, f->in_len, f->in_len == f->in.size()) ==
+             Utf8Verdict::kValid) {
     f->charset = Charset::kUtf8;
   }
 }
@@ -81,12 +102,26 @@ bool Fill(TextFile* f) {
   f->in_pos = f->in_len = 0;
   int err = 0;
   long got = PlatformRead(f->handle, f->in.data(), f->in.size(), &err);
-  if (got <= 0) {
-    if (got < 0) Fail(f, "cannot read", err);
+  // The charset is told by the whole first window, however a pipe hands the
+  // bytes over; a list fed slowly still shows its marks early when its first
+  // bytes tell.
+  while (!f->start_seen && got > 0 &&
+         f->in_len + static_cast<size_t>(got) < f->in.size() &&
+         !CharsetTold(f->in.data(), f->in_len + static_cast<size_t>(got))) {
+    f->in_len += static_cast<size_t>(got);
+    got = PlatformRead(f->handle, f->in.data() + f->in_len,
+                       f->in.size() - f->in_len, &err);
+  }
+  if (got < 0) {
+    Fail(f, "cannot read", err);
     f->in_drained = true;
     return false;
   }
-  f->in_len = static_cast<size_t>(got);
+  f->in_len += static_cast<size_t>(got);
+  if (f->in_len == 0) {
+    f->in_drained = true;
+    return false;
+  }
   if (!f->start_seen) {
     SniffStart(f);
     if (f->in_pos == f->in_len) return Fill(f);
