@@ -257,8 +257,17 @@ const E2eCase kTornadoCases[] = {
          "+", Tornado("T", "P", "\n"), NotDirectory(1, "p", "T")),
     Case("LfTargetWithoutFinalLineEnd", "-T", "AREA t p\r\n", "; one\n; two",
          "+", "\n" + Tornado("T", "P", "\n"), NotDirectory(1, "p", "T")),
+    // A lone CR ends no line for a reader that reads up to LF (Maximus's
+    // compiler on Unix, a DOS C runtime): the block's first line would join
+    // the last one, so the LF that completes it comes first.
     Case("LoneCrTargetGetsCrLf", "-T", "AREA t p\r\n", "; old\r", "+",
-         Tornado("T", "P"), NotDirectory(1, "p", "T")),
+         "\n" + Tornado("T", "P"), NotDirectory(1, "p", "T")),
+    Case("LoneCrAfterCrLfLinesCompleted", "-M", "AREA t p DESC New\r\n",
+         "FileArea 1\r\n   Desc Old\r\nEnd FileArea\r", "+",
+         "\n" + Maximus(2, "New", "P"), NotDirectory(1, "p", "T")),
+    Case("LoneCrAfterLfLinesCompleted", "-M", "AREA t p DESC New\r\n",
+         "FileArea 1\n   Desc Old\nEnd FileArea\r", "+",
+         "\n" + Maximus(2, "New", "P", "\n"), NotDirectory(1, "p", "T")),
     // The first block cuts the file at a mark among its last 128 bytes, and
     // follows the byte before the mark.
     {"FirstBlockCutsTheMarkInTheTail",

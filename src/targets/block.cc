@@ -22,6 +22,10 @@ void BeginBlock(TextFile* target, LineEnd line_end, BlockText& block) {
   // FileArea" merged with "FileArea", or "[FileArea]" inside a remark.
   int last = LastByte(target);
   if (last >= 0 && last != kCr && last != kLf) EndBlockLine(block);
+  // A lone CR ends no line for a reader that reads up to LF (Maximus's
+  // compiler on Unix, a DOS C runtime): the block's first line would join the
+  // last one, "End FileArea\rFileArea 2", and the area would be lost.
+  if (last == kCr) Put(block, "\n");
 }
 
 void PutNumber(BlockText& block, int64_t n) {

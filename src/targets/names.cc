@@ -1,5 +1,7 @@
 #include "targets/names.h"
 
+#include "text/textfile.h"
+
 namespace {
 
 constexpr uint64_t kOurs = uint64_t{1} << 63;
@@ -7,10 +9,6 @@ constexpr size_t kChunkNames = size_t{1} << 16;  // a megabyte of hashes
 constexpr size_t kFirstSlots = 1024;
 // Slots number the names from 1 in 32 bits.
 constexpr size_t kMostNames = 0xFFFFFFFEu;
-// Any fixed key will do: the set is never shown, and a run must find the same
-// names as the one before it.
-constexpr uint64_t kKey0 = 0x6f76783262627321;
-constexpr uint64_t kKey1 = 0x6e616d6573657421;
 
 uint64_t RotateLeft(uint64_t x, int by) { return x << by | x >> (64 - by); }
 
@@ -44,8 +42,16 @@ uint64_t Word(const unsigned char* p, size_t n) {
   return w;
 }
 
-NameHash HashOf(std::string_view name) {
-  NameHash h = SipHash128(name, kKey0, kKey1);
+// The key is drawn anew for every set: the hashes never leave the run, and a
+// key no one knows keeps names chosen to fall into one slot (a list made to
+// slow the run down) from doing so.
+NameHash HashOf(NameSet& set, std::string_view name) {
+  if (!set.keyed) {
+    set.key0 = UnguessableNumber();
+    set.key1 = UnguessableNumber();
+    set.keyed = true;
+  }
+  NameHash h = SipHash128(name, set.key0, set.key1);
   h.high &= ~kOurs;
   return h;
 }
@@ -112,7 +118,7 @@ NameWas AddName(NameSet& set, std::string_view name, bool ours) {
   // Up to three quarters full: a tenfold of names then costs about a tenfold
   // of slots, and a probe still ends after two slots or so.
   if ((set.names + 1) * 4 > set.slots.size() * 3) Grow(set);
-  NameHash hash = HashOf(name);
+  NameHash hash = HashOf(set, name);
   uint32_t& slot = set.slots[Find(set, hash)];
   if (slot != 0) {
     bool was_ours = (Entry(set.chunks, slot - 1).high & kOurs) != 0;

@@ -27,6 +27,10 @@ struct NameSet {
   // plus the number of the name whose hash belongs there.
   std::vector<uint32_t> slots;
   size_t names = 0;
+  // The hash's key, drawn at the first name.
+  uint64_t key0 = 0;
+  uint64_t key1 = 0;
+  bool keyed = false;
 };
 
 // What the set knew of a name before it was added.

@@ -502,6 +502,8 @@ void DivertErrorLines(ErrorLines to) { error_lines = to; }
 
 void InstallStopHandling() { PlatformInstallStop(); }
 
+uint64_t UnguessableNumber() { return PlatformRandom(); }
+
 void ClaimStandardHandles() { PlatformClaimStandardHandles(); }
 
 TextFile* OpenRead(const std::string& name, const char* role) {

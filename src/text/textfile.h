@@ -66,6 +66,9 @@ void InstallStopHandling();
 // land in the file-area file.
 void ClaimStandardHandles();
 
+// A number no one can guess, from the host's random source.
+uint64_t UnguessableNumber();
+
 // ---- Opening and closing.
 
 struct TextFile;
