@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -552,4 +553,45 @@ std::string AreaInDescription(int line, const std::string& word,
   return Warning(line, "\"" + word + "\" in the description of area " + tag +
                            " began a new area: a description cannot hold the "
                            "word \"area\"");
+}
+
+bool WaitForBytes(const std::string& path, size_t more_than) {
+  auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < deadline) {
+    auto bytes = ReadBytes(path);
+    if (bytes && bytes->size() > more_than) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+HeldList::HeldList(const std::string& path, const std::string& bytes,
+                   const std::string& rest) {
+  if (mkfifo(path.c_str(), 0666) != 0) return;
+  writer_ = std::thread([this, path, bytes, rest] {
+    // Not inherited by the runs started meanwhile: a run holding a writer
+    // would keep the list from ever ending.
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    Put(fd, bytes);
+    while (!stop_ && !end_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Put(fd, rest);
+    close(fd);
+  });
+}
+
+HeldList::~HeldList() {
+  stop_ = true;
+  if (writer_.joinable()) writer_.join();
+}
+
+void HeldList::Put(int fd, const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size() && !stop_;) {
+    ssize_t put = write(fd, bytes.data() + at,
+                        std::min<size_t>(65536, bytes.size() - at));
+    if (put <= 0) break;
+    at += static_cast<size_t>(put);
+  }
 }

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <initializer_list>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A directory of its own for one test, removed with everything in it
@@ -189,6 +191,28 @@ std::string NotDirectory(int line, const std::string& path,
 // "area" inside the description of area tag began a new area.
 std::string AreaInDescription(int line, const std::string& word,
                               const std::string& tag);
+
+// Waits until the file holds more than `more_than` bytes; false when it never
+// does within a minute (slow runners, valgrind, wine).
+bool WaitForBytes(const std::string& path, size_t more_than);
+
+// Writes the list into a FIFO and then keeps it open until told to end, so
+// that the run waits for more; the rest of the list, if any, comes then.
+class HeldList {
+ public:
+  HeldList(const std::string& path, const std::string& bytes,
+           const std::string& rest = "");
+  // Lets the list end, so that the run can finish.
+  void End() { end_ = true; }
+  ~HeldList();
+
+ private:
+  void Put(int fd, const std::string& bytes);
+
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> end_{false};
+  std::thread writer_;
+};
 
 // Runs one case in a fresh scratch directory and checks stdout, stderr, exit
 // status and every file byte for byte.

@@ -23,60 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits until the file holds more than `more_than` bytes; false when it never
-// does within a minute (slow runners, valgrind, wine).
-bool WaitForBytes(const std::string& path, size_t more_than) {
-  auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (Clock::now() < deadline) {
-    auto bytes = ReadBytes(path);
-    if (bytes && bytes->size() > more_than) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
-
-// Writes the list into a FIFO and then keeps it open until told to end, so
-// that the run waits for more; the rest of the list, if any, comes then.
-class HeldList {
- public:
-  HeldList(const std::string& path, const std::string& bytes,
-           const std::string& rest = "") {
-    if (mkfifo(path.c_str(), 0666) != 0) return;
-    writer_ = std::thread([this, path, bytes, rest] {
-      // Not inherited by the runs started meanwhile: a run holding a writer
-      // would keep the list from ever ending.
-      int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd < 0) return;
-      Put(fd, bytes);
-      while (!stop_ && !end_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-      Put(fd, rest);
-      close(fd);
-    });
-  }
-  // Lets the list end, so that the run can finish.
-  void End() { end_ = true; }
-  ~HeldList() {
-    stop_ = true;
-    if (writer_.joinable()) writer_.join();
-  }
-
- private:
-  void Put(int fd, const std::string& bytes) {
-    for (size_t at = 0; at < bytes.size() && !stop_;) {
-      ssize_t put = write(fd, bytes.data() + at,
-                          std::min<size_t>(65536, bytes.size() - at));
-      if (put <= 0) break;
-      at += static_cast<size_t>(put);
-    }
-  }
-
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> end_{false};
-  std::thread writer_;
-};
-
 struct StopCase {
   const char* name;
   int sig;

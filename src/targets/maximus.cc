@@ -89,5 +89,5 @@ int64_t WriteMaximusArea(TextFile* file, AreaIndex& index,
 }  // namespace
 
 const TargetLayout kMaximusLayout = {
-    "Maximus",       "Desc",          "FileArea",      "Tornado", "-T", "%;",
-    kMaximusNameMax, ReadMaximusLine, WriteMaximusArea};
+    "Maximus", "Desc",          "FileArea",      "Tornado",       "-T",
+    "%;",      kMaximusNameMax, ReadMaximusLine, WriteMaximusArea};

@@ -57,5 +57,5 @@ int64_t WriteTornadoArea(TextFile* file, AreaIndex& index,
 }  // namespace
 
 const TargetLayout kTornadoLayout = {
-    "Tornado",       "Area",          "[FileArea]",    "Maximus", "-M", ";",
-    kTornadoNameMax, ReadTornadoLine, WriteTornadoArea};
+    "Tornado", "Area",          "[FileArea]",    "Maximus",       "-M",
+    ";",       kTornadoNameMax, ReadTornadoLine, WriteTornadoArea};

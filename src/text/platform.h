@@ -115,6 +115,8 @@ long PlatformReadAt(PlatformHandle h, int64_t offset, void* buf, size_t n,
                     int* err);
 bool PlatformLength(PlatformHandle h, int64_t* length, int* err);
 bool PlatformTruncate(PlatformHandle h, int64_t length, int* err);
+// Sets the position PlatformRead reads from back to the file's start.
+bool PlatformRewind(PlatformHandle h, int* err);
 // Writes all n bytes or fails; a write the host cuts short and cannot finish
 // fails with kErrShortWrite unless the host names a reason. On a file opened
 // by PlatformOpenTarget every write lands at the end of the file.

@@ -476,6 +476,14 @@ bool PlatformTruncate(PlatformHandle h, int64_t length, int* err) {
   return true;
 }
 
+bool PlatformRewind(PlatformHandle h, int* err) {
+  if (lseek(Fd(h), 0, SEEK_SET) != 0) {
+    *err = errno;
+    return false;
+  }
+  return true;
+}
+
 bool PlatformWriteAll(PlatformHandle h, const void* buf, size_t n, int* err) {
   const char* p = static_cast<const char*>(buf);
   while (n > 0) {

@@ -101,8 +101,8 @@ PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
   DWORD access =
       mode == TargetMode::kProbe ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   PlatformHandle h =
-      Open(name, access, mode == TargetMode::kAppend ? OPEN_ALWAYS : OPEN_EXISTING,
-           err);
+      Open(name, access,
+           mode == TargetMode::kAppend ? OPEN_ALWAYS : OPEN_EXISTING, err);
   if (h != kNoHandle && mode == TargetMode::kAppend) {
     place->created = GetLastError() != ERROR_ALREADY_EXISTS;
   }
@@ -129,8 +129,9 @@ void PlatformClosePlace(PlatformPlace* place) { place->base.clear(); }
 
 PlatformHandle PlatformCreateBeside(const PlatformPlace& place,
                                     const std::string& suffix, int* err) {
-  HANDLE h = CreateFileW(WideName(place.base + suffix).c_str(), GENERIC_WRITE,
-                         0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      CreateFileW(WideName(place.base + suffix).c_str(), GENERIC_WRITE, 0,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) *err = static_cast<int>(GetLastError());
   return Ours(h);
 }
@@ -270,6 +271,16 @@ bool PlatformTruncate(PlatformHandle h, int64_t length, int* err) {
   at.QuadPart = length;
   if (!SetFilePointerEx(Win(h), at, nullptr, FILE_BEGIN) ||
       !SetEndOfFile(Win(h))) {
+    *err = static_cast<int>(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool PlatformRewind(PlatformHandle h, int* err) {
+  LARGE_INTEGER start;
+  start.QuadPart = 0;
+  if (!SetFilePointerEx(Win(h), start, nullptr, FILE_BEGIN)) {
     *err = static_cast<int>(GetLastError());
     return false;
   }

@@ -77,8 +77,7 @@ bool StartsWithBom(const unsigned char* p, size_t n) {
 // True when the first bytes of a file, n of them so far, already tell its
 // charset, however the rest of its first window reads.
 bool CharsetTold(const unsigned char* p, size_t n) {
-  return StartsWithBom(p, n) ||
-         JudgeUtf8(p, n, true) == Utf8Verdict::kInvalid;
+  return StartsWithBom(p, n) || JudgeUtf8(p, n, true) == Utf8Verdict::kInvalid;
 }
 
 // The file's first window tells its charset; a byte-order mark is passed over.
@@ -695,7 +694,8 @@ int64_t FirstLineOfText(TextFile* f, std::string_view remark_starts) {
   int64_t at = 0;
   for (;;) {
     int err = 0;
-    long got = PlatformReadAt(f->handle, at, window.data(), window.size(), &err);
+    long got =
+        PlatformReadAt(f->handle, at, window.data(), window.size(), &err);
     if (got < 0) {
       Fail(f, "cannot read", err);
       return 0;
@@ -878,14 +878,19 @@ void RepairInterruptedAppend(TextFile* f) {
     if (!PlatformTruncate(f->handle, record.cut, &err) ||
         !PlatformWriteAll(f->handle, record.tail.data(), record.tail.size(),
                           &err) ||
-        !PlatformSync(f->handle, &err)) {
+        !PlatformSync(f->handle, &err) || !PlatformRewind(f->handle, &err)) {
       Fail(f, "cannot write", err);
       return;
     }
+    std::string put_back =
+        record.tail.empty()
+            ? ""
+            : ", and the " + std::to_string(record.tail.size()) +
+                  " bytes from its end-of-file mark on put back";
     WriteErrorLine("repaired " + f->role + ": " + f->name +
                    ": a run was stopped while appending; the " +
                    std::to_string(length - record.cut) +
-                   " bytes it left were cut off");
+                   " bytes it left were cut off" + put_back);
   }
   if (!PlatformRemoveBeside(f->place, kUndoSuffix, &err) ||
       !PlatformSyncFolder(f->place, &err)) {

@@ -1,0 +1,338 @@
+// The file-area file as root meets it on a shared box, and as a crash or a
+// race leaves it: a run as root never writes where another user could have
+// pointed it, never writes a file that is not under its name, and the run
+// after a crash takes back what the crash left.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "e2e.h"
+
+namespace {
+
+const std::string kList = "AREA a c:\\a\\ DESC Apps\r\nAREA b c:\\b\\\r\n";
+const std::string kBlocks =
+    Tornado("Apps", "C:\\A\\") + Tornado("B", "C:\\B\\");
+const std::string kSecret =
+    "echo root's own\n\x1A"
+    "TAIL";
+
+// What a BBS user (nobody, here) owns, and what they point at.
+struct Setup {
+  const char* folder_mode;  // "nobody" for a folder nobody owns, else a mode
+  const char* link;         // where tgt leads, or "" for tgt itself
+};
+
+std::string RunAsThatUser() {
+  return " (run it as that user: sudo -u nobody ovx2bbs ..., or su -s "
+         "/bin/sh nobody -c 'ovx2bbs ...')";
+}
+
+std::string KeepItSafe() {
+  return " (keep the file in a folder that only root may write, or run it as "
+         "the user the BBS runs as)";
+}
+
+class AsRoot : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (TestingWindowsBuild()) GTEST_SKIP() << "Windows has no root to guard";
+    if (geteuid() != 0) GTEST_SKIP() << "only a run as root is refused";
+    struct passwd* pw = getpwnam("nobody");
+    if (pw == nullptr) GTEST_SKIP() << "this machine has no user nobody";
+    nobody_ = pw->pw_uid;
+    nobody_group_ = pw->pw_gid;
+  }
+  void GiveToNobody(const std::string& path) {
+    ASSERT_EQ(lchown(path.c_str(), nobody_, nobody_group_), 0) << path;
+  }
+  uid_t nobody_ = 0;
+  gid_t nobody_group_ = 0;
+};
+
+// A folder another user controls (owns, or may write), a file another user
+// owns, and a link in such a folder or into one: root's run refuses them,
+// creates nothing and changes nothing, not even the tail after a 0x1A.
+TEST_F(AsRoot, RefusesWhatAnotherUserControls) {
+  struct {
+    const char* name;
+    const char* target;  // the name given, under dir
+    const char* err;     // after "target file is not safe ...: <target>: "
+    std::string hint;
+  } rows[] = {
+      {"LinkInFolderOfAnotherUser", "bbs/profile-link",
+       "its folder bbs belongs to nobody", RunAsThatUser()},
+      {"DanglingLinkInFolderOfAnotherUser", "bbs/dangling",
+       "its folder bbs belongs to nobody", RunAsThatUser()},
+      {"FileInFolderOfAnotherUser", "bbs/own.bbs",
+       "its folder bbs belongs to nobody", RunAsThatUser()},
+      {"LinkIntoFolderOfAnotherUser", "into-bbs",
+       "its folder ./bbs belongs to nobody", RunAsThatUser()},
+      {"FileOfAnotherUser", "theirs.bbs", "the file belongs to nobody",
+       RunAsThatUser()},
+      {"FolderWritableByAll", "open/tgt",
+       "its folder open may be written by all users", KeepItSafe()},
+      {"FolderWritableByGroup", "shared/tgt",
+       "its folder shared may be written by the group root", KeepItSafe()},
+      {"FileWritableByGroup", "group.bbs",
+       "the file may be written by the group root", KeepItSafe()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    WriteBytes(dir / "src", kList);
+    ASSERT_EQ(mkdir((dir / "secret").c_str(), 0700), 0);
+    WriteBytes(dir / "secret/profile", kSecret);
+    ASSERT_EQ(mkdir((dir / "bbs").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../secret/profile", (dir / "bbs/profile-link").c_str()),
+              0);
+    ASSERT_EQ(symlink("../secret/evil.sh", (dir / "bbs/dangling").c_str()), 0);
+    WriteBytes(dir / "bbs/own.bbs", "");
+    for (const char* mine :
+         {"bbs", "bbs/profile-link", "bbs/dangling", "bbs/own.bbs"}) {
+      GiveToNobody(dir / mine);
+    }
+    ASSERT_EQ(symlink("bbs/own.bbs", (dir / "into-bbs").c_str()), 0);
+    WriteBytes(dir / "theirs.bbs", "");
+    GiveToNobody(dir / "theirs.bbs");
+    for (const char* folder : {"open", "shared"}) {
+      ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
+      WriteBytes(dir / folder + "/tgt", "");
+    }
+    ASSERT_EQ(chmod((dir / "open").c_str(), 0777), 0);
+    ASSERT_EQ(chmod((dir / "shared").c_str(), 0775), 0);
+    WriteBytes(dir / "group.bbs", "");
+    ASSERT_EQ(chmod((dir / "group.bbs").c_str(), 0664), 0);
+
+    RunResult r = RunProgram(dir.path(), {"src", row.target, "-T"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kTitle);
+    EXPECT_EQ(r.err, std::string("ovx2bbs: target file is not safe for root "
+                                 "to append to: ") +
+                         row.target + ": " + row.err + row.hint + "\n");
+    EXPECT_EQ(Visible(ReadBytes(dir / "secret/profile").value_or("")),
+              Visible(kSecret));
+    EXPECT_FALSE(ReadBytes(dir / "secret/evil.sh")) << "a file was created";
+    for (const char* empty :
+         {"bbs/own.bbs", "theirs.bbs", "open/tgt", "shared/tgt", "group.bbs"}) {
+      EXPECT_EQ(ReadBytes(dir / empty), "") << empty;
+    }
+  }
+}
+
+// The same link, run as the user who owns the folder, is that user's own
+// business: the run goes through it. Root's run goes through a link in a
+// folder only root may write, to a file in such a folder.
+TEST_F(AsRoot, FollowsLinksWhereOnlyTheOwnerWrites) {
+  if (!NobodyCannotRun().empty()) GTEST_SKIP() << NobodyCannotRun();
+  ScratchDir dir;
+  WriteBytes(dir / "src", kList);
+  ASSERT_EQ(mkdir((dir / "bbs").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "bbs/real").c_str(), 0755), 0);
+  WriteBytes(dir / "bbs/real/filearea.bbs", "; mine\r\n");
+  ASSERT_EQ(symlink("real/filearea.bbs", (dir / "bbs/link").c_str()), 0);
+  for (const char* mine :
+       {"bbs", "bbs/real", "bbs/real/filearea.bbs", "bbs/link"}) {
+    GiveToNobody(dir / mine);
+  }
+  RunOptions as_nobody;
+  as_nobody.as_nobody = true;
+  RunResult r =
+      RunProgram(dir.path() + "/bbs", {"../src", "link", "-T"}, as_nobody);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir / "bbs/real/filearea.bbs"), "; mine\r\n" + kBlocks);
+
+  ASSERT_EQ(mkdir((dir / "root").c_str(), 0755), 0);
+  WriteBytes(dir / "root/filearea.bbs", "; root's\r\n");
+  ASSERT_EQ(symlink("root/filearea.bbs", (dir / "link").c_str()), 0);
+  r = RunProgram(dir.path(), {"src", "link", "-T"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir / "root/filearea.bbs"), "; root's\r\n" + kBlocks);
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+}
+
+// A run that waits for the lock while an editor saves a new copy over the file
+// (a new file renamed over the old) appends to the new one, not to the copy
+// that no name leads to any more.
+TEST(ReplacedFile, WhileWaitingTheNewFileIsTaken) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "the test holds the lock with flock, which wine's file "
+                    "locks do not see";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "src", kList);
+  WriteBytes(dir / "tgt", "; old\r\n");
+  int held = open((dir / "tgt").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ScratchDir capture;
+  pid_t pid =
+      Start(dir.path(), {"src", "tgt", "-T"}, RunOptions(), capture.path());
+  ASSERT_TRUE(WaitForBytes(capture / "stderr", 0)) << "the run did not wait";
+  WriteBytes(dir / "tgt.new", "; new\r\n");
+  ASSERT_EQ(rename((dir / "tgt.new").c_str(), (dir / "tgt").c_str()), 0);
+  close(held);
+  RunResult r = Wait(pid, capture.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "ovx2bbs: waiting for another run to finish with tgt\n");
+  EXPECT_EQ(ReadBytes(dir / "tgt"), "; new\r\n" + kBlocks);
+}
+
+// A file replaced while the run reads its list: the blocks went to the old
+// file, which no name leads to, so the run must not end as a success.
+TEST(ReplacedFile, DuringTheRunFails) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "wine's FIFOs do not hold a writer";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "tgt", "; old\r\n");
+  HeldList list(dir / "src", "AREA a c:\\a\\ DESC Apps\r\n",
+                "AREA b c:\\b\\\r\n");
+  ScratchDir capture;
+  pid_t pid =
+      Start(dir.path(), {"src", "tgt", "-T"}, RunOptions(), capture.path());
+  // The run holds the lock once it reads the list; a second open shows it.
+  for (int i = 0; i < 3000; ++i) {
+    int probe = open((dir / "tgt").c_str(), O_RDONLY | O_CLOEXEC);
+    bool locked = flock(probe, LOCK_EX | LOCK_NB) != 0;
+    close(probe);
+    if (locked) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  WriteBytes(dir / "tgt.new", "; new\r\n");
+  ASSERT_EQ(rename((dir / "tgt.new").c_str(), (dir / "tgt").c_str()), 0);
+  list.End();
+  RunResult r = Wait(pid, capture.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "ovx2bbs: target file was replaced during the run: tgt (the "
+            "blocks went to the file it replaced; run it again)\n");
+  EXPECT_EQ(ReadBytes(dir / "tgt"), "; new\r\n");
+}
+
+// A name that another user flips between a file and a FIFO: each run decides
+// on what it opened, so none fails on a handle opened for the other kind (a
+// FIFO read as a file, a file opened write-only), and the file holds whole
+// blocks, each area once. A run may well find the name replaced, and says so.
+// A reader keeps the FIFO open, so that no run waits for one.
+TEST(FlippingTarget, EveryRunDecidesOnWhatItOpened) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "wine's FIFOs do not hold a writer";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "src", kList);
+  WriteBytes(dir / "file", "");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+  int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> stop{false};
+  std::thread flipper([&] {
+    for (int i = 0; !stop; ++i) {
+      std::string from = dir / (i % 2 == 0 ? "file" : "fifo");
+      std::string next = dir / "next";
+      unlink(next.c_str());
+      if (link(from.c_str(), next.c_str()) == 0) {
+        rename(next.c_str(), (dir / "tgt").c_str());
+      }
+    }
+  });
+  std::thread drain([&] {
+    char buf[65536];
+    while (!stop) {
+      if (read(reader, buf, sizeof buf) <= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  });
+  int failed = 0;
+  for (int run = 0; run < 200 && failed < 5; ++run) {
+    RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"});
+    bool told_replaced =
+        r.status == 1 &&
+        (r.err ==
+             "ovx2bbs: target file was replaced during the run: tgt (the "
+             "blocks went to the file it replaced; run it again)\n" ||
+         r.err ==
+             "ovx2bbs: cannot open target file: tgt: it was replaced again "
+             "and again while this run waited for it\n");
+    if (!told_replaced && (r.status != 0 || !r.err.empty())) {
+      ++failed;
+      ADD_FAILURE() << "run " << run << ": status " << r.status << ": "
+                    << r.err;
+    }
+  }
+  stop = true;
+  flipper.join();
+  drain.join();
+  close(reader);
+  std::string file = ReadBytes(dir / "file").value_or("");
+  EXPECT_TRUE(file.empty() || file == kBlocks) << Visible(file);
+}
+
+// A run killed while it appends leaves its undo record; the next run takes
+// back what it appended, says so, and then appends as if the killed run had
+// never been. When the file changed before that point since, the next run
+// refuses it, untouched.
+TEST(KilledRun, NextRunTakesBackWhatItLeft) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "wine's FIFOs do not hold a writer";
+  }
+  const std::string kept =
+      "; kept\r\n\x1A"
+      "after the mark";
+  const std::string source = Areas(3000);
+  Reference ref = Convert(source, "; kept\r\n", "-M");
+  for (bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "EditedSince" : "AsLeft");
+    ScratchDir dir;
+    WriteBytes(dir / "tgt", kept);
+    // The first half goes in; the run then waits for the rest of its list.
+    HeldList list(dir / "src", Areas(2000), Areas(1000, 2000));
+    ScratchDir capture;
+    pid_t pid =
+        Start(dir.path(), {"src", "tgt", "-M"}, RunOptions(), capture.path());
+    ASSERT_TRUE(WaitForBytes(dir / "tgt", kept.size() + 100000));
+    ASSERT_TRUE(ReadBytes(dir / "tgt.ovx2bbs-undo")) << "no undo record";
+    kill(pid, SIGKILL);
+    EXPECT_EQ(Wait(pid, capture.path()).status, 128 + SIGKILL);
+    // As a crash in the middle of a write leaves it: part of a block.
+    std::string left =
+        ReadBytes(dir / "tgt").value_or("") + "FileArea 99\r\n   ";
+    if (edited) left[0] = '%';
+    WriteBytes(dir / "tgt", left);
+    WriteBytes(dir / "again", source);
+    RunResult r = RunProgram(dir.path(), {"again", "tgt", "-M"});
+    if (edited) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err,
+                "ovx2bbs: target file changed after a run was stopped while "
+                "appending: tgt: its end no longer matches tgt.ovx2bbs-undo "
+                "(check the end of the file, then remove the record)\n");
+      EXPECT_EQ(ReadBytes(dir / "tgt"), left);
+      EXPECT_TRUE(ReadBytes(dir / "tgt.ovx2bbs-undo"));
+      continue;
+    }
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "ovx2bbs: repaired target file: tgt: a run was stopped "
+              "while appending; the " +
+                  std::to_string(left.size() - 8) +
+                  " bytes it left were cut off, and the 15 bytes from "
+                  "its end-of-file mark on put back\n");
+    EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")), Visible(ref.bytes));
+    EXPECT_FALSE(ReadBytes(dir / "tgt.ovx2bbs-undo"));
+  }
+}
+
+}  // namespace
