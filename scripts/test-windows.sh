@@ -18,5 +18,12 @@ trap cleanup EXIT
 # a made one.
 "$wineserver" -p
 "$wine" wineboot --init >/dev/null 2>&1 || true
+status=0
 OVX2BBS="$PWD/build-win/ovx2bbs.exe" OVX2BBS_RUNNER="$wine" \
-  ctest --test-dir build --output-on-failure "$@"
+  ctest --test-dir build --output-on-failure "$@" || status=$?
+# ctest shows a skipped test only as skipped; the reason is in its log.
+echo "Skipped under wine, and why:"
+awk '/^\[ RUN      \] / { name = $4 }
+     /: Skipped$/ { getline reason; print "  " name ": " reason }' \
+  build/Testing/Temporary/LastTest.log | sort -u
+exit "$status"

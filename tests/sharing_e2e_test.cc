@@ -276,8 +276,12 @@ TEST(TargetIsStdout, RefusedUntouched) {
     if (row.stderr_there) options.stderr_path = dir / "t.bbs";
     RunResult r = RunProgram(dir.path(), {"src", row.target, "-T"}, options);
     EXPECT_EQ(r.status, 1);
-    if (!row.stdout_there) EXPECT_EQ(Visible(r.out), Visible(row.out));
-    if (!row.stderr_there) EXPECT_EQ(r.err, row.err);
+    if (!row.stdout_there) {
+      EXPECT_EQ(Visible(r.out), Visible(row.out));
+    }
+    if (!row.stderr_there) {
+      EXPECT_EQ(r.err, row.err);
+    }
     EXPECT_EQ(Visible(ReadBytes(dir / "t.bbs").value_or("")), Visible(kept));
   }
 }

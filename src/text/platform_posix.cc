@@ -164,50 +164,57 @@ struct Opened {
   bool created = false;
 };
 
+// Opens dir, relative to *folder, in its place, checked as root needs it;
+// *folder_name follows. False with *err (and *unsafe) set, *folder closed.
+bool EnterFolder(int* folder, const std::string& dir, std::string* folder_name,
+                 int* err, std::string* unsafe) {
+  int next = OpenAt(*folder, dir, O_RDONLY | O_DIRECTORY);
+  if (next < 0) *err = errno;
+  bool relative = dir[0] != '/' && *folder != AT_FDCWD;
+  *folder_name = relative ? *folder_name + "/" + dir : dir;
+  Close(*folder);
+  *folder = next;
+  if (next < 0) return false;
+  if (geteuid() != 0) return true;
+  struct stat st;
+  if (fstat(next, &st) != 0) {
+    *err = errno;
+  } else {
+    *unsafe = UnsafeForRoot(st, "its folder " + *folder_name);
+    if (unsafe->empty()) return true;
+    *err = kErrUnsafe;
+  }
+  Close(next);
+  *folder = -1;
+  return false;
+}
+
 // Walks from name to the file it leads to, a link at a time, each link read
 // in the folder opened (and, as root, checked) for it. Fills *opened, or
 // answers false with *err (and *unsafe) set.
 bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
                   int* write_err, int* err, std::string* unsafe) {
-  const bool as_root = geteuid() == 0;
   // A dry run opens for writing too, to meet the refusal a real run would.
   const int flags = mode == TargetMode::kProbe ? O_RDONLY : O_RDWR | O_APPEND;
   std::string path = name;
   int folder = AT_FDCWD;
   std::string folder_name;
+  std::string base;
+  // Set to open the same name in the folder in hand again, after it changed
+  // between two calls (a link gone, a file made meanwhile).
+  bool again = false;
   for (int step = 0; step <= kMostLinks + kMostRetries; ++step) {
-    std::string dir;
-    std::string base;
-    SplitName(path, &dir, &base);
-    if (base.empty() || base == "." || base == "..") {
-      // A name of a folder: let the host say what it thinks of it.
-      dir = path;
-      base = ".";
-    }
-    int next = OpenAt(folder, dir, O_RDONLY | O_DIRECTORY);
-    if (next < 0) {
-      *err = errno;
-      Close(folder);
-      return false;
-    }
-    folder_name =
-        (dir[0] == '/' || folder == AT_FDCWD) ? dir : folder_name + "/" + dir;
-    Close(folder);
-    folder = next;
-    if (as_root) {
-      struct stat st;
-      if (fstat(folder, &st) != 0) {
-        *err = errno;
-        Close(folder);
-        return false;
+    if (!again) {
+      std::string dir;
+      SplitName(path, &dir, &base);
+      if (base.empty() || base == "." || base == "..") {
+        // A name of a folder: let the host say what it thinks of it.
+        dir = path;
+        base = ".";
       }
-      *unsafe = UnsafeForRoot(st, "its folder " + folder_name);
-      if (!unsafe->empty()) {
-        *err = kErrUnsafe;
-        Close(folder);
-        return false;
-      }
+      if (!EnterFolder(&folder, dir, &folder_name, err, unsafe)) return false;
     }
+    again = false;
     if (base == ".") {
       int fd = OpenAt(folder, base, flags);
       *err = fd < 0 ? errno : EISDIR;
@@ -216,18 +223,20 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
       return false;
     }
     bool follow = IsProcFolder(folder);
-    int fd =
-        OpenAt(folder, base, flags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+    int nofollow = follow ? 0 : O_NOFOLLOW;
+    int fd = OpenAt(folder, base, flags | O_NONBLOCK | nofollow);
     if (fd < 0 && errno == ELOOP && !follow) {
       char target[PATH_MAX];
       ssize_t n = readlinkat(folder, base.c_str(), target, sizeof target - 1);
-      if (n < 0) {
-        if (errno == EINVAL || errno == ENOENT) continue;  // changed: again
-        *err = errno;
+      if (n < 0 && (errno == EINVAL || errno == ENOENT)) {
+        again = true;  // no longer a link
+        continue;
+      }
+      if (n < 0 || step >= kMostLinks) {
+        *err = n < 0 ? errno : ELOOP;
         Close(folder);
         return false;
       }
-      if (step >= kMostLinks) break;
       target[n] = '\0';
       path = target;
       continue;
@@ -235,7 +244,10 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
     if (fd < 0 && errno == ENOENT && mode == TargetMode::kAppend) {
       fd = OpenAt(folder, base,
                   flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666);
-      if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: again
+      if (fd < 0 && errno == EEXIST) {
+        again = true;  // made meanwhile
+        continue;
+      }
       opened->created = fd >= 0;
     }
     if (fd < 0 && mode != TargetMode::kProbe &&
@@ -243,8 +255,7 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
       // A file this user may only read can still be compared with; it fails
       // at the first block to append.
       int refused = errno;
-      fd = OpenAt(folder, base,
-                  O_RDONLY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+      fd = OpenAt(folder, base, O_RDONLY | O_NONBLOCK | nofollow);
       if (fd < 0) errno = refused;
       if (fd >= 0) *write_err = refused;
     }
@@ -261,7 +272,7 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
     return true;
   }
   Close(folder);
-  *err = ELOOP;
+  *err = kErrChanging;
   return false;
 }
 
