@@ -4,6 +4,7 @@
 #define OVX2BBS_FUZZ_MEMFILE_H_
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,7 +18,8 @@ struct MemFile {
 inline MemFile MakeMemFile(const void* data, size_t size) {
   MemFile f;
   f.fd = memfd_create("ovx2bbs-fuzz", 0);
-  if (f.fd < 0) std::abort();
+  // Only its owner may write it, as root's run requires of a file-area file.
+  if (f.fd < 0 || fchmod(f.fd, 0600) != 0) std::abort();
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t put = write(f.fd, p, size);

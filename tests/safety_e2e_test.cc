@@ -312,6 +312,15 @@ TEST(KilledRun, NextRunTakesBackWhatItLeft) {
     if (edited) left[0] = '%';
     WriteBytes(dir / "tgt", left);
     WriteBytes(dir / "again", source);
+    if (!edited) {
+      // A dry run only tells.
+      RunResult dry = RunProgram(dir.path(), {"-n", "again", "tgt", "-M"});
+      EXPECT_EQ(dry.err.substr(0, dry.err.find('\n') + 1),
+                "ovx2bbs: warning: tgt: a run was stopped while appending; a "
+                "run without -n first cuts off the " +
+                    std::to_string(left.size() - 8) + " bytes it left\n");
+      EXPECT_EQ(ReadBytes(dir / "tgt"), left);
+    }
     RunResult r = RunProgram(dir.path(), {"again", "tgt", "-M"});
     if (edited) {
       EXPECT_EQ(r.status, 1);

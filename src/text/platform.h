@@ -48,6 +48,9 @@ struct PlatformPlace {
   std::string folder_name;  // as the name given reaches it, for messages
   std::string base;         // the file's own name in that folder
   bool created = false;     // this open made the file
+  // Files can be made beside it: not so for a file reached through a link of
+  // /proc (/proc/self/fd/N), whose folder only the kernel fills.
+  bool room_beside = true;
 };
 
 // Opens the file-area file, following symbolic links one at a time and

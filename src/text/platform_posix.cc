@@ -162,6 +162,7 @@ struct Opened {
   std::string folder_name;
   std::string base;
   bool created = false;
+  bool by_proc = false;  // reached through a link of /proc
 };
 
 // Opens dir, relative to *folder, in its place, checked as root needs it;
@@ -266,6 +267,7 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
       return false;
     }
     opened->fd = fd;
+    opened->by_proc = follow;
     opened->folder = folder;
     opened->folder_name = folder_name;
     opened->base = base;
@@ -342,6 +344,7 @@ PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
     place->folder_name = opened.folder_name;
     place->base = opened.base;
     place->created = opened.created;
+    place->room_beside = !opened.by_proc;
     return fd;
   }
   *err = kErrChanging;

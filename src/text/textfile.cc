@@ -310,7 +310,8 @@ bool ParseUndo(const std::string& text, UndoRecord* record) {
 // Writes the record of this run, durably, before its first append; false
 // after a failure, which is kept.
 bool MakeUndoRecord(TextFile* f) {
-  if (f->record_made) return true;
+  // Without a folder to keep it in, the run appends as it would without one.
+  if (f->record_made || !f->place.room_beside) return true;
   UndoRecord record;
   record.length = f->length;
   record.cut = f->appended_from;
@@ -828,7 +829,9 @@ void SyncFile(TextFile* f) {
 }
 
 void RepairInterruptedAppend(TextFile* f) {
-  if (f->kind != HandleKind::kDisk || io_failed) return;
+  if (f->kind != HandleKind::kDisk || !f->place.room_beside || io_failed) {
+    return;
+  }
   int err = 0;
   PlatformHandle h = PlatformOpenBeside(f->place, kUndoSuffix, &err);
   if (h == kNoHandle) {
