@@ -569,6 +569,12 @@ HeldList::HeldList(const std::string& path, const std::string& bytes,
                    const std::string& rest) {
   if (mkfifo(path.c_str(), 0666) != 0) return;
   writer_ = std::thread([this, path, bytes, rest] {
+    // A run killed before it read the whole list must not end the tests: the
+    // write fails instead (held for this thread only, where the write is).
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     // Not inherited by the runs started meanwhile: a run holding a writer
     // would keep the list from ever ending.
     int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
