@@ -19,16 +19,16 @@ struct WordCase {
 std::vector<std::string> ReadAll(const std::string& bytes, size_t most = 100) {
   ScratchDir dir;
   WriteBytes(dir / "f", bytes);
-  ResetIoError();
-  TextFile* f = OpenRead(dir / "f", "source file");
+  InputFile f;
+  EXPECT_TRUE(f.Open(dir / "f", "source file").ok());
+  WordReader reader(f);
   std::vector<std::string> words;
-  for (ShortString w = ReadWord(f); !w.empty(); w = ReadWord(f)) {
-    words.push_back((WordBeganLine(f) ? "^" : "") + w);
+  for (std::string_view w = reader.Next(); !w.empty(); w = reader.Next()) {
+    words.push_back((reader.BeganLine() ? "^" : "") + std::string(w));
     if (words.size() > most) break;  // a reader that never ends
   }
-  EXPECT_EQ(ReadWord(f), "") << "a word after the end";
-  CloseFile(f);
-  EXPECT_FALSE(IoError().failed) << IoError().what;
+  EXPECT_EQ(reader.Next(), "") << "a word after the end";
+  EXPECT_TRUE(reader.status().ok()) << reader.status().Line();
   return words;
 }
 
@@ -91,13 +91,13 @@ TEST(ReadWord, CountsLinesByEveryKindOfLineEnd) {
   for (const auto& r : rows) {
     ScratchDir dir;
     WriteBytes(dir / "f", r.input);
-    ResetIoError();
-    TextFile* f = OpenRead(dir / "f", "source file");
+    InputFile f;
+    ASSERT_TRUE(f.Open(dir / "f", "source file").ok());
+    WordReader reader(f);
     int64_t line = 0;
-    for (ShortString w = ReadWord(f); !w.empty(); w = ReadWord(f)) {
-      line = WordLine(f);
+    for (std::string_view w = reader.Next(); !w.empty(); w = reader.Next()) {
+      line = reader.Line();
     }
-    CloseFile(f);
     EXPECT_EQ(line, r.last_line) << Visible(r.input);
   }
 }
@@ -170,17 +170,18 @@ TEST(ReadWord, AgreesWithPlainReadingAcrossWindows) {
   }
 }
 
-TEST(ReadWord, FailedStateReadsNothing) {
+// A file that cannot be read tells so, not the end of its data: a list that
+// fails is no list that ends.
+TEST(ReadWord, FailureIsNoEnd) {
   ScratchDir dir;
-  WriteBytes(dir / "f", "words here");
-  ResetIoError();
-  TextFile* f = OpenRead(dir / "f", "source file");
-  FailWith("cannot write console", "standard output", "Broken pipe");
-  EXPECT_EQ(ReadWord(f), "");
-  EXPECT_TRUE(AtEnd(f));
-  CloseFile(f);
-  EXPECT_EQ(IoError().what, "cannot write console");
-  ResetIoError();
+  InputFile f;
+  // A folder opens on Linux, and fails at the first read.
+  ASSERT_TRUE(f.Open(dir.path(), "source file").ok());
+  WordReader reader(f);
+  EXPECT_EQ(reader.Next(), "");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.status().Line(),
+            "cannot read source file: " + dir.path() + ": Is a directory");
 }
 
 TEST(UpperCase, FoldsLatinAndCodePage866) {
@@ -241,23 +242,27 @@ TEST(CutName, KeepsWholeCharactersAndNoBlankAtTheCut) {
       {"ab cd", 2, "ab"},
   };
   for (const auto& r : rows) {
-    ShortString name = r.in;
+    std::string name = r.in;
     CutName(name, r.max, Charset::kUtf8);
     EXPECT_EQ(Visible(name), Visible(r.out))
         << Visible(r.in) << " at " << r.max;
   }
   // In code page 866 a cut is a cut.
-  ShortString name = "ab" + euro;
+  std::string name = "ab" + euro;
   CutName(name, 4, Charset::kCp866);
   EXPECT_EQ(name, "ab\xE2\x82");
 }
 
-TEST(AppendShort, DropsWhatDoesNotFit) {
-  ShortString s(250, 'a');
-  AppendShort(s, "bcdefgh");
+TEST(AppendCapped, DropsWhatDoesNotFit) {
+  std::string s(250, 'a');
+  AppendCapped(s, "bcdefgh", Charset::kCp866);
   EXPECT_EQ(s, std::string(250, 'a') + "bcdef");
-  AppendShort(s, "x");
+  AppendCapped(s, "x", Charset::kCp866);
   EXPECT_EQ(s.size(), 255u);
+  // In UTF-8 a character that does not fit whole goes whole.
+  std::string u(254, 'a');
+  AppendCapped(u, "\xD0\xB0", Charset::kUtf8);
+  EXPECT_EQ(u, std::string(254, 'a'));
 }
 
 }  // namespace

@@ -1,43 +1,39 @@
 #include "driver/run.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "driver/areas_list.h"
 #include "driver/convert.h"
-#include "targets/maximus.h"
-#include "targets/tornado.h"
+#include "driver/reporter.h"
+#include "targets/areafile.h"
+#include "targets/layout.h"
+#include "text/console.h"
+#include "text/input_file.h"
 
 namespace {
 
-void WriteLine(TextFile* f, std::string_view text) {
-  WriteText(f, text);
-  EndLine(f);
+// Opens of a name that keeps leading to another file before the run gives up.
+constexpr int kMostOpens = 16;
+
+void WriteLine(Console& console, std::string_view text) {
+  console.Write(text);
+  console.EndLine();
 }
 
-bool ParseSwitch(std::string_view arg, TargetKind* kind) {
-  if (arg == "-T" || arg == "-t") {
-    *kind = TargetKind::kTornado;
-  } else if (arg == "-M" || arg == "-m") {
-    *kind = TargetKind::kMaximus;
-  } else {
-    return false;
-  }
-  return true;
+void WriteTitle(Console& console) {
+  console.Write("\r\nOrvex to BBS filearea convertor\r\n\r\n");
 }
 
-// Written even after a failure: it comes first in every run's output.
-void WriteTitle(TextFile* console) {
-  WriteAnyway(console, "\r\nOrvex to BBS filearea convertor\r\n\r\n");
-}
-
-void WriteUsage(TextFile* console) {
+void WriteUsage(Console& console) {
   WriteLine(console, "Example: ovx2bbs.exe ovxareas.ini filearea.ctl <switch>");
   WriteLine(console, "Available switches are:");
-  WriteLine(console, "  -T - convert to Tornado 1.x BBS");
-  WriteLine(console, "  -M - convert to Maximus 3.x BBS");
+  for (const TargetLayout* layout : Layouts())
+    WriteLine(console, layout->usage);
 }
 
-void WriteHelp(TextFile* console) {
+void WriteHelp(Console& console) {
   WriteUsage(console);
   const char* const kLines[] = {
       "",
@@ -71,51 +67,20 @@ void WriteHelp(TextFile* console) {
   for (const char* line : kLines) WriteLine(console, line);
 }
 
-// Ends the marks' line on a terminal, so that a line on stderr starts on a line
-// of its own.
-void EndOpenLine(RunState& run) {
-  if (IsTerminal(run.Console) && ErrorsOnTerminal() && LineOpen(run.Console)) {
-    WriteAnyway(run.Console, "\r\n");
-    FlushFile(run.Console);
-  }
-}
-
-// Writes out the console and tells the first failure, if any: a failed run
-// never exits as a success.
-int Finish(RunState& run, int status) {
-  const IoFailure& failure = IoError();
-  if (failure.failed) EndOpenLine(run);
-  CloseFile(run.Console);
-  if (!failure.failed) return status;
-  std::string line = failure.what + ": " + failure.file;
-  if (!failure.reason.empty()) line += ": " + failure.reason;
-  if (!failure.hint.empty()) line += " " + failure.hint;
-  WriteErrorLine(line);
-  return kExitFailed;
-}
-
-// One line per area appended, in a layout to read at a glance.
-void WriteAddedList(RunState& run) {
-  if (run.Added.empty()) return;
-  WriteLine(run.Console, run.DryRun ? "Would add:" : "Added:");
-  for (const AddedArea& area : run.Added) {
-    std::string line = "  ";
-    if (area.number != 0) {
-      std::string number = std::to_string(area.number);
-      line += std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') +
-              number + "  ";
-    }
-    line += "\"" + area.name + "\"  " + area.path;
-    WriteLine(run.Console, line);
-  }
-}
+// What the command line asks for.
+struct CommandLine {
+  const char* list = nullptr;
+  const char* target = nullptr;
+  const TargetLayout* layout = nullptr;
+  bool dry_run = false;  // read both files, print everything, write nothing
+  bool verbose = false;  // list the areas appended after the count
+};
 
 // Options stand before the three arguments, and only when there are more than
 // three: so a file named "-n" still works in a run of three. Once three
 // arguments are left, they are the arguments, whatever they look like. False
 // for an unknown option or a wrong count.
-bool ParseOptions(RunState& run, int argc, const char* const argv[],
-                  int* first) {
+bool ParseOptions(int argc, const char* const argv[], CommandLine* line) {
   int i = 1;
   while (argc - i > 3) {
     std::string_view arg = argv[i];
@@ -124,89 +89,225 @@ bool ParseOptions(RunState& run, int argc, const char* const argv[],
       break;
     }
     if (arg == "-n" || arg == "--dry-run") {
-      run.DryRun = true;
+      line->dry_run = true;
     } else if (arg == "-v" || arg == "--verbose") {
-      run.Verbose = true;
+      line->verbose = true;
     } else {
       return false;
     }
     ++i;
   }
-  *first = i;
-  return argc - i == 3;
+  if (argc - i != 3) return false;
+  line->list = argv[i];
+  line->target = argv[i + 1];
+  line->layout = LayoutOfSwitch(argv[i + 2]);
+  return true;
+}
+
+// One line per area appended, in a layout to read at a glance.
+void WriteAddedList(Console& console, const Conversion& run, bool dry) {
+  if (run.added.empty()) return;
+  WriteLine(console, dry ? "Would add:" : "Added:");
+  for (const AddedArea& area : run.added) {
+    std::string line = "  ";
+    if (area.number != 0) {
+      std::string number = std::to_string(area.number);
+      line += std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') +
+              number + "  ";
+    }
+    line += "\"" + area.name + "\"  " + area.path;
+    WriteLine(console, line);
+  }
+}
+
+// The steps of a conversion, each of which may end the run.
+class Converter {
+ public:
+  Converter(const CommandLine& line, const RunSettings& settings,
+            Console& console, Reporter& reporter)
+      : line_(line), console_(console), reporter_(reporter) {
+    run_.list_name = line.list;
+    run_.keep_added = line.verbose;
+    run_.reread_every_area = settings.reread_every_area;
+  }
+
+  Status Run() {
+    // The file-area file is opened before the list, so a missing list still
+    // leaves a new, empty file; and before the title, which must not go
+    // into it.
+    Status s = OpenTarget();
+    if (!target_is_stdout_) WriteTitle(console_);
+    if (s.ok()) s = Repair();
+    if (s.ok()) s = list_.Open(line_.list, "source file");
+    if (s.ok()) s = RefuseOneFile();
+    if (s.ok()) s = target_->ReadIndex(list_.charset());
+    if (s.ok()) {
+      AreaListReader areas(list_);
+      s = ConvertAreas(areas, *target_, console_, reporter_, run_);
+    }
+    // Status 0 means the blocks are on the disk: they are flushed there
+    // before the count says how many there are. The blocks of the areas
+    // handed over before a failure go out too.
+    if (target_) {
+      Status closed = target_->Close();
+      if (s.ok()) s = closed;
+    }
+    if (!s.ok()) return s;
+    console_.EndLine();
+    WriteLine(console_,
+              "Total " + std::to_string(run_.new_area_count) + " new area(s)");
+    if (line_.verbose) WriteAddedList(console_, run_, line_.dry_run);
+    return Status();
+  }
+
+ private:
+  // Opens the file-area file and takes its lock, waiting for another run that
+  // holds it. A run that waited may find the name leading to another file (an
+  // editor saved a new copy and renamed it over the old): the blocks belong in
+  // that one, so it is opened and locked instead.
+  Status OpenTarget() {
+    for (int attempt = 0; attempt < kMostOpens; ++attempt) {
+      target_ = std::make_unique<AreaFile>();
+      Status s = target_->Open(line_.target, *line_.layout, line_.dry_run);
+      if (!s.ok()) return s;
+      TargetFile& file = target_->file();
+      s = RefuseStandardHandles(file);
+      if (!s.ok()) return s;
+      TargetFile::Lock lock = TargetFile::Lock::kTaken;
+      s = file.TryLock(&lock);
+      if (!s.ok()) return s;
+      if (lock == TargetFile::Lock::kNoLocks) {
+        reporter_.Note("warning: " + file.name() +
+                       ": this file system cannot lock it; a second run at "
+                       "the same time could mix its blocks with this one's");
+      }
+      if (lock == TargetFile::Lock::kBusy) {
+        if (attempt == 0) {
+          reporter_.Note("waiting for another run to finish with " +
+                         file.name());
+        }
+        s = file.WaitForLock();
+        if (!s.ok()) return s;
+      }
+      if (file.StillNamed()) return Status();
+    }
+    return Status::Failure(
+        "cannot open target file", line_.target,
+        "it was replaced again and again while this run waited for it");
+  }
+
+  // Written through two offsets at once, the console text would overwrite the
+  // blocks, and the warnings would land between them: refused before
+  // anything is written to either. The failure line then goes where it does
+  // not touch the file.
+  Status RefuseStandardHandles(const TargetFile& file) {
+    target_is_stdout_ = file.IsStdout();
+    if (file.IsStderr()) {
+      DivertErrorLines(target_is_stdout_ ? ErrorLines::kNowhere
+                                         : ErrorLines::kStdout);
+      return Status::Failure(
+          target_is_stdout_ ? "target file is the standard output and error"
+                            : "target file is the standard error",
+          line_.target);
+    }
+    if (target_is_stdout_) {
+      return Status::Failure("target file is the standard output",
+                             line_.target);
+    }
+    return Status();
+  }
+
+  // Takes back what an earlier run that died while appending left.
+  Status Repair() {
+    int64_t cut = 0;
+    size_t tail = 0;
+    Status s = target_->file().Repair(&cut, &tail);
+    if (!s.ok() || cut < 0) return s;
+    const std::string& name = target_->file().name();
+    if (line_.dry_run) {
+      reporter_.Note("warning: " + name +
+                     ": a run was stopped while appending; a run without -n "
+                     "first cuts off the " +
+                     std::to_string(cut) + " bytes it left");
+      return s;
+    }
+    std::string put_back =
+        tail == 0 ? ""
+                  : ", and the " + std::to_string(tail) +
+                        " bytes from its end-of-file mark on put back";
+    reporter_.Note("repaired target file: " + name +
+                   ": a run was stopped while appending; the " +
+                   std::to_string(cut) + " bytes it left were cut off" +
+                   put_back);
+    return s;
+  }
+
+  // The list would read back the blocks appended to it as areas of its own,
+  // and the file would fill with junk; a device such as /dev/null may well be
+  // both.
+  Status RefuseOneFile() {
+    bool same = false;
+    Status s = target_->file().SameFileAs(list_, &same);
+    if (s.ok() && same) {
+      s = Status::Failure("source and target are the same file", line_.target);
+    }
+    return s;
+  }
+
+  const CommandLine& line_;
+  Console& console_;
+  Reporter& reporter_;
+  Conversion run_;
+  std::unique_ptr<AreaFile> target_;
+  InputFile list_;
+  bool target_is_stdout_ = false;
+};
+
+// Writes out the console and tells the failure, if any: a failed run never
+// exits as a success.
+int Finish(Console& console, Reporter& reporter, const Status& run,
+           int status) {
+  Status told = console.Flush();
+  const Status& failure = run.ok() ? told : run;
+  if (failure.ok()) return status;
+  reporter.Failure(failure);
+  return kExitFailed;
 }
 
 }  // namespace
 
-void Warn(RunState& run, int64_t line, const std::string& what) {
-  EndOpenLine(run);
-  WriteErrorLine(run.ListName + ":" + std::to_string(line) +
-                 ": warning: " + what);
-}
-
-int RunConverter(int argc, const char* const argv[]) {
+int RunConverter(int argc, const char* const argv[],
+                 const RunSettings& settings) {
   ClaimStandardHandles();
   InstallStopHandling();
-  ResetIoError();
-  RunState run;
-  run.Console = OpenConsole();
+  Console console;
+  Reporter reporter(console);
 
   if (argc == 2) {
     std::string_view arg = argv[1];
     if (arg == "--version") {
-      WriteLine(run.Console, "ovx2bbs " OVX2BBS_VERSION);
-      return Finish(run, kExitConverted);
+      WriteLine(console, "ovx2bbs " OVX2BBS_VERSION);
+      return Finish(console, reporter, Status(), kExitConverted);
     }
     if (arg == "--help" || arg == "-h" || arg == "/?") {
-      WriteTitle(run.Console);
-      WriteHelp(run.Console);
-      return Finish(run, kExitConverted);
+      WriteTitle(console);
+      WriteHelp(console);
+      return Finish(console, reporter, Status(), kExitConverted);
     }
   }
 
-  int first = 1;
-  if (!ParseOptions(run, argc, argv, &first)) {
-    WriteTitle(run.Console);
-    WriteUsage(run.Console);
-    return Finish(run, kExitUsage);
+  CommandLine line;
+  if (!ParseOptions(argc, argv, &line)) {
+    WriteTitle(console);
+    WriteUsage(console);
+    return Finish(console, reporter, Status(), kExitUsage);
   }
-  const char* const* args = argv + first;
-  if (!ParseSwitch(args[2], &run.Kind)) {
-    WriteTitle(run.Console);
-    WriteLine(run.Console, "Invalid switch!");
-    return Finish(run, kExitUsage);
+  if (line.layout == nullptr) {
+    WriteTitle(console);
+    WriteLine(console, "Invalid switch!");
+    return Finish(console, reporter, Status(), kExitUsage);
   }
-  run.ListName = args[0];
-
-  // The target is opened before the list, so a missing list still leaves a
-  // new, empty target; and before the title, which must not go into it.
-  run.TargetFile = OpenAreaFile(
-      args[1],
-      run.Kind == TargetKind::kTornado ? kTornadoLayout : kMaximusLayout,
-      run.DryRun);
-  const TextFile* opened = AreaText(run.TargetFile);
-  if (opened == nullptr || !IsStdoutFile(opened)) WriteTitle(run.Console);
-  run.SourceFile = OpenRead(args[0], "source file");
-  // The list would read back the blocks appended to it as areas of its own, and
-  // the file would fill with junk; a device such as /dev/null may well be both.
-  const TextFile* target = AreaText(run.TargetFile);
-  if (run.SourceFile != nullptr && target != nullptr && IsDiskFile(target) &&
-      SameFile(run.SourceFile, target)) {
-    FailWith("source and target are the same file", args[1], "");
-  }
-  if (run.SourceFile != nullptr) {
-    ReadAreaIndex(run.TargetFile, TextCharset(run.SourceFile));
-    ConvertAreas(run);
-  }
-  // Status 0 means the blocks are on the disk: they are flushed there before
-  // the count says how many there are.
-  CloseAreaFile(run.TargetFile);
-
-  EndLine(run.Console);
-  WriteText(run.Console, "Total ");
-  WriteNumber(run.Console, run.NewAreaCount);
-  WriteLine(run.Console, " new area(s)");
-  if (run.Verbose) WriteAddedList(run);
-  CloseFile(run.SourceFile);
-  return Finish(run, kExitConverted);
+  Converter converter(line, settings, console, reporter);
+  Status s = converter.Run();
+  return Finish(console, reporter, s, kExitConverted);
 }

@@ -1,139 +1,144 @@
 #include "targets/areafile.h"
 
-#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-struct AreaFile {
-  TextFile* text = nullptr;
-  const TargetLayout* layout = nullptr;
-  AreaIndex index;
-};
+Status AreaFile::Open(const std::string& name, const TargetLayout& layout,
+                      bool dry) {
+  layout_ = &layout;
+  index_.name_max = layout.name_max;
+  return file_.Open(name, dry);
+}
 
-namespace {
-
-// Only a key that opens its line counts: the layouts' ReadLine is handed the
-// first word of every line.
-void ReadIndex(AreaFile* file) {
-  TextFile* text = file->text;
-  ShortString scratch;
-  std::string_view word = ReadWordView(text, scratch);
-  AreaIndex& index = file->index;
+// Only a key that opens its line counts: the layout's ReadLine is handed the
+// first word of every line that one of its keys, or a block key of any
+// layout, may begin.
+Status AreaFile::ReadLines() {
+  LineStarts starts = layout_->key_starts;
+  std::vector<std::string> block_keys;
+  for (const TargetLayout* layout : Layouts()) {
+    LineStarts block = MakeLineStarts(std::string_view(layout->block_key, 1));
+    for (size_t c = 0; c < starts.size(); ++c)
+      starts[c] = starts[c] || block[c];
+    block_keys.push_back(UpperCase(layout->block_key));
+  }
+  const std::span<const TargetLayout* const> layouts = Layouts();
+  index_.block_lines.assign(layouts.size(), 0);
+  WordReader reader(file_.input());
+  std::string_view word = reader.Next();
   while (!word.empty()) {
-    if (WordBeganLine(text)) {
-      index.tornado_blocks += FoldsTo(word, "[FILEAREA]");
-      index.maximus_blocks += FoldsTo(word, "FILEAREA");
-      file->layout->ReadLine(text, word, scratch, index);
-    } else {
-      word = ReadWordView(text, scratch);
-    }
-  }
-  std::sort(file->index.used_numbers.begin(), file->index.used_numbers.end());
-  file->index.line_end = FirstLineEnd(text);
-}
-
-}  // namespace
-
-// Opens of a name that keeps leading to another file before the run gives up.
-constexpr int kMostOpens = 16;
-
-AreaFile* OpenAreaFile(const std::string& name, const TargetLayout& layout,
-                       bool dry) {
-  AreaFile* file = new AreaFile;
-  file->layout = &layout;
-  file->index.name_max = layout.name_max;
-  for (int attempt = 0; attempt < kMostOpens; ++attempt) {
-    file->text = OpenTarget(name, "target file", dry);
-    TextFile* text = file->text;
-    if (text == nullptr) return file;
-    // Written through two offsets at once, the console text would overwrite
-    // the blocks; the warnings would land between them. Refused before
-    // anything is written to either.
-    bool to_stdout = IsStdoutFile(text);
-    if (IsStderrFile(text)) {
-      DivertErrorLines(to_stdout ? ErrorLines::kNowhere : ErrorLines::kStdout);
-      FailWith(to_stdout ? "target file is the standard output and error"
-                         : "target file is the standard error",
-               name, "");
-      return file;
-    }
-    if (to_stdout) {
-      FailWith("target file is the standard output", name, "");
-      return file;
-    }
-    if (!TryLock(text)) {
-      if (attempt == 0) {
-        WriteErrorLine("waiting for another run to finish with " + name);
+    if (reader.BeganLine()) {
+      for (size_t i = 0; i < layouts.size(); ++i) {
+        index_.block_lines[i] += FoldsTo(word, block_keys[i]);
       }
-      WaitForLock(text);
+      if (layout_->ReadLine(reader, &word, index_)) continue;
     }
-    // While this run waited, the name may have come to lead to another file
-    // (an editor saves a new copy and renames it over the old): the blocks
-    // belong in that one.
-    if (IoFailed() || StillNamed(text)) {
-      RepairInterruptedAppend(text);
-      return file;
-    }
-    CloseFile(text);
-    file->text = nullptr;
+    word = reader.NextOpeningLine(starts);
   }
-  FailWith("cannot open target file", name,
-           "it was replaced again and again while this run waited for it");
-  return file;
+  if (layout_->FinishIndex != nullptr) layout_->FinishIndex(index_);
+  index_.line_end = reader.FirstLineEnd();
+  return reader.status();
 }
 
-void ReadAreaIndex(AreaFile* file, Charset charset) {
-  file->index.charset = charset;
-  TextFile* text = file->text;
-  if (text == nullptr || IoFailed() || !IsDiskFile(text)) return;
-  ReadIndex(file);
-  CheckShape(*file->layout, file->index, text);
+// Refuses a file that is not of the layout (see ReadIndex).
+Status AreaFile::CheckShape() {
+  const std::string& name = file_.name();
+  const TargetLayout& layout = *layout_;
+  size_t own = LayoutNumber(layout);
+  if (index_.block_lines[own] > 0) return Status();
+  const std::span<const TargetLayout* const> layouts = Layouts();
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    if (index_.block_lines[i] == 0) continue;
+    return Status::Failure(
+        std::string("target file holds ") + layouts[i]->title + " areas, not " +
+            layout.title + " ones",
+        name, "", std::string("(use -") + layouts[i]->switches[0] + ")");
+  }
+  if (index_.name_lines > 0) {
+    return Status::Failure(
+        std::string("target file has ") + layout.name_key + " lines but no " +
+            layout.block_key + " line, so it is not a " + layout.title +
+            " file",
+        name, "", "(an areas list? It is the first argument)");
+  }
+  // Blocks appended to any text file (a note, a script, a copy of another
+  // program's settings) would spoil it.
+  int64_t line = 0;
+  Status s = file_.input().FirstLineOfText(layout.remark_starts, &line);
+  if (!s.ok() || line == 0) return s;
+  return Status::Failure(
+      std::string("target file has no ") + layout.block_key +
+          " line, so it is not a " + layout.title + " file",
+      name, "line " + std::to_string(line) + " is neither blank nor a remark");
+}
+
+Status AreaFile::ReadIndex(Charset charset) {
+  index_.charset = charset;
+  if (!file_.IsDisk()) return Status();
+  Status s = ReadLines();
+  if (s.ok()) s = CheckShape();
   // A mark before the last 128 bytes survives the cut of the first append and
   // would hide every block appended after it, from the next run's reading too:
   // each run would add all areas again.
-  if (BytesAfterData(text) > kCutTail) {
-    FailWith("target file has an end-of-file mark before its end",
-             FileName(text), "");
+  int64_t after = 0;
+  if (s.ok()) s = file_.input().BytesAfterData(&after);
+  if (s.ok() && after > kCutTail) {
+    s = Status::Failure("target file has an end-of-file mark before its end",
+                        file_.name());
   }
+  if (s.ok()) s = file_.ReadTail();
+  return s;
 }
 
-const TextFile* AreaText(const AreaFile* file) { return file->text; }
+Status AreaFile::Reindex() {
+  if (!file_.IsDisk()) return Status();
+  size_t landed = 0;
+  Status s = file_.FlushBlocks(&landed);
+  if (s.ok()) s = file_.Rewind();
+  if (!s.ok()) return s;
+  AreaIndex fresh;
+  fresh.name_max = index_.name_max;
+  fresh.charset = index_.charset;
+  index_ = std::move(fresh);
+  reindexed_ = true;
+  s = ReadLines();
+  if (s.ok()) s = file_.ReadTail();
+  return s;
+}
 
-AreaOutcome AddArea(AreaFile* file, AreaEntry& fitted, int64_t* number) {
+Status AreaFile::AddArea(AreaEntry& entry, AreaOutcome* outcome,
+                         int64_t* number) {
   *number = 0;
-  if (file->text == nullptr || IoFailed()) return AreaOutcome::kPresent;
-  CutName(fitted.Name, file->index.name_max, file->index.charset);
+  CutName(entry.name, index_.name_max, index_.charset);
   // The block reads back as its name says: one more area of this name, the
   // run's own.
-  switch (AddName(file->index.names, fitted.Name, true)) {
+  switch (AddName(index_.names, entry.name, true)) {
     case NameWas::kHeld:
-      return AreaOutcome::kPresent;
+      *outcome = reindexed_ && added_.count(entry.name) != 0
+                     ? AreaOutcome::kRepeated
+                     : AreaOutcome::kPresent;
+      return Status();
     case NameWas::kOurs:
-      return AreaOutcome::kRepeated;
+      *outcome = AreaOutcome::kRepeated;
+      return Status();
     case NameWas::kNew:
       break;
   }
-  *number = file->layout->Write(file->text, file->index, fitted);
-  EndBlock(file->text);
-  return AreaOutcome::kAdded;
+  *number = layout_->Write(file_, index_, entry);
+  *outcome = AreaOutcome::kAdded;
+  if (reindexed_) added_.insert(entry.name);
+  return Status();
 }
 
-size_t PendingAreaBytes(const AreaFile* file) {
-  return file->text == nullptr ? 0 : PendingBytes(file->text);
-}
-
-size_t FlushAreas(AreaFile* file) {
-  return file->text == nullptr ? 0 : FlushBlocks(file->text);
-}
-
-void CloseAreaFile(AreaFile* file) {
-  if (file->text != nullptr) {
-    SyncFile(file->text);
-    // Blocks written to a file that is no longer under its name are lost to
-    // the BBS: the run must not end as a success.
-    if (!IoFailed() && AppendedAny(file->text) && !StillNamed(file->text)) {
-      FailWith("target file was replaced during the run", FileName(file->text),
-               "", "(the blocks went to the file it replaced; run it again)");
-    }
-    CloseFile(file->text);
+Status AreaFile::Close() {
+  Status s = file_.Sync();
+  // Blocks written to a file that is no longer under its name are lost to
+  // the BBS: the run must not end as a success.
+  if (s.ok() && file_.AppendedAny() && !file_.StillNamed()) {
+    s = Status::Failure(
+        "target file was replaced during the run", file_.name(), "",
+        "(the blocks went to the file it replaced; run it again)");
   }
-  delete file;
+  return s;
 }

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "text/textfile.h"
+#include "text/input_file.h"
+#include "text/target_file.h"
 
 // A block, built whole in memory and handed to the file at once. Its lines
 // hold keys and short strings (at most 255 bytes each), so it always fits.
@@ -36,12 +37,14 @@ inline void PutBlockLine(BlockText& block, std::string_view key,
 
 void PutNumber(BlockText& block, int64_t n);
 
+// True for a path written the Unix way: with "/" and no "\\".
+bool IsUnixPath(std::string_view path);
+
 // Starts one block whose lines end as line_end says (CR LF unless the file
 // keeps lone LFs), on a new line when the file's last line has no line end.
-void BeginBlock(TextFile* target, LineEnd line_end, BlockText& block);
-// Hands the block to the file as pending output, closed with EndBlock
-// (textfile.h); nothing reaches the file before the file-area file writes
-// its blocks out.
-void WriteBlock(TextFile* target, const BlockText& block);
+void BeginBlock(const TargetFile& target, LineEnd line_end, BlockText& block);
+// Hands the block to the file as pending output, a block of its own; nothing
+// reaches the file before the file-area file writes its blocks out.
+void WriteBlock(TargetFile& target, const BlockText& block);
 
 #endif  // OVX2BBS_TARGETS_BLOCK_H_

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "targets/block.h"
+#include "text/console.h"
 
 namespace {
 
@@ -25,34 +27,48 @@ int64_t NumberWritten(std::string_view word) {
 // read as a statement of its own.
 constexpr size_t kMaximusNameMax = 103;
 
-// "[FileArea]" and "FileArea" open the blocks of either layout; "Desc" and
-// "Description" name an area.
-constexpr LineStarts kMaximusKeyStarts = MakeLineStarts("[FD");
+// What the Maximus layout keeps of a file: its "Desc" lines and blocks
+// appended, and the numbers after "FileArea" in the file as it was, ascending
+// (only words that some number writes as, so "07" or "Files" are not among
+// them). Every number from areas + 1 below search_from is in use.
+struct MaximusNumbers {
+  int64_t areas = 0;
+  std::vector<int64_t> used;
+  int64_t search_from = 0;
+};
+
+MaximusNumbers& Numbers(AreaIndex& index) {
+  if (!index.layout_state.has_value()) index.layout_state = MaximusNumbers();
+  return std::any_cast<MaximusNumbers&>(index.layout_state);
+}
 
 // Keys count only where they open a line, so the "% `Desc' specifies ..."
 // remarks of real control files, or a name holding "Download", cannot mislead.
-void ReadMaximusLine(TextFile* file, std::string_view& word,
-                     ShortString& scratch, AreaIndex& index) {
-  if (FoldsTo(word, "DESC") || FoldsTo(word, "DESCRIPTION")) {
-    AddIndexName(index, ReadRestOfLine(file, word, scratch));
-    ++index.MaximusAreaCount;
-    return;
+bool ReadMaximusLine(WordReader& reader, std::string_view* word,
+                     AreaIndex& index) {
+  if (FoldsTo(*word, "DESC") || FoldsTo(*word, "DESCRIPTION")) {
+    AddIndexName(index, reader.RestOfLine(word));
+    ++Numbers(index).areas;
+    return true;
   }
-  if (FoldsTo(word, "FILEAREA")) {
-    word = ReadWordView(file, scratch);
-    if (word.empty() || WordBeganLine(file)) return;
-    if (int64_t n = NumberWritten(word)) index.used_numbers.push_back(n);
-  }
-  word = ReadLineStartingWith(file, scratch, kMaximusKeyStarts);
+  if (!FoldsTo(*word, "FILEAREA")) return false;
+  *word = reader.Next();
+  if (word->empty() || reader.BeganLine()) return true;
+  if (int64_t n = NumberWritten(*word)) Numbers(index).used.push_back(n);
+  return false;
 }
 
-// The first number at or above MaximusAreaCount + 1 that no "FileArea" line
-// carries yet.
-int64_t NextNumber(const AreaIndex& index) {
-  // Every number from MaximusAreaCount + 1 below search_from is in use, so a
-  // long run of numbers in use is walked once per run, not once per block.
-  int64_t n = std::max(index.MaximusAreaCount + 1, index.search_from);
-  const std::vector<int64_t>& used = index.used_numbers;
+void FinishMaximusIndex(AreaIndex& index) {
+  std::vector<int64_t>& used = Numbers(index).used;
+  std::sort(used.begin(), used.end());
+}
+
+// The first number at or above areas + 1 that no "FileArea" line carries yet.
+int64_t NextNumber(const MaximusNumbers& numbers) {
+  // Every number from areas + 1 below search_from is in use, so a long run of
+  // numbers in use is walked once per run, not once per block.
+  int64_t n = std::max(numbers.areas + 1, numbers.search_from);
+  const std::vector<int64_t>& used = numbers.used;
   for (auto it = std::lower_bound(used.begin(), used.end(), n);
        it != used.end() && *it <= n; ++it) {
     if (*it == n) ++n;
@@ -60,7 +76,7 @@ int64_t NextNumber(const AreaIndex& index) {
   return n;
 }
 
-int64_t WriteMaximusArea(TextFile* file, AreaIndex& index,
+int64_t WriteMaximusArea(TargetFile& file, AreaIndex& index,
                          const AreaEntry& entry) {
   // Maximus for Unix keeps a CR as part of each value it reads: a new file, or
   // one without a line end yet, gets the host's own line ends.
@@ -69,25 +85,36 @@ int64_t WriteMaximusArea(TextFile* file, AreaIndex& index,
       file,
       index.line_end == LineEnd::kUnknown ? HostLineEnd() : index.line_end,
       block);
-  int64_t number = NextNumber(index);
+  MaximusNumbers& numbers = Numbers(index);
+  int64_t number = NextNumber(numbers);
   Put(block, "FileArea ");
   PutNumber(block, number);
   EndBlockLine(block);
   PutBlockLine(block, "   ACS          Demoted");
-  PutBlockLine(block, "   Desc         ", entry.Name);
-  PutBlockLine(block, "   Download     ", entry.Path);
-  PutBlockLine(block, "   Upload       ", entry.Path);
+  PutBlockLine(block, "   Desc         ", entry.name);
+  PutBlockLine(block, "   Download     ", entry.path);
+  PutBlockLine(block, "   Upload       ", entry.path);
   PutBlockLine(block, "End FileArea");
   PutBlockLine(block, ";");
   WriteBlock(file, block);
-  ++index.MaximusAreaCount;
+  ++numbers.areas;
   // Numbers of appended blocks stay below search_from, where no search goes.
-  index.search_from = number + 1;
+  numbers.search_from = number + 1;
   return number;
 }
 
 }  // namespace
 
 const TargetLayout kMaximusLayout = {
-    "Maximus", "Desc",          "FileArea",      "Tornado",       "-T",
-    "%;",      kMaximusNameMax, ReadMaximusLine, WriteMaximusArea};
+    .switches = "Mm",
+    .title = "Maximus",
+    .usage = "  -M - convert to Maximus 3.x BBS",
+    .block_key = "FileArea",
+    .name_key = "Desc",
+    .remark_starts = "%;",
+    .name_max = kMaximusNameMax,
+    .key_starts = MakeLineStarts("DF"),
+    .ReadLine = ReadMaximusLine,
+    .FinishIndex = FinishMaximusIndex,
+    .Write = WriteMaximusArea,
+};

@@ -5,7 +5,7 @@
 #ifndef OVX2BBS_TARGETS_MAXIMUS_H_
 #define OVX2BBS_TARGETS_MAXIMUS_H_
 
-#include "targets/areafile.h"
+#include "targets/layout.h"
 
 extern const TargetLayout kMaximusLayout;
 

@@ -1,6 +1,6 @@
 #include "targets/names.h"
 
-#include "text/textfile.h"
+#include "text/console.h"
 
 namespace {
 

@@ -7,31 +7,25 @@ namespace {
 // The most bytes of a name Tornado keeps.
 constexpr size_t kTornadoNameMax = 72;
 
-// "[FileArea]" and "FileArea" open the blocks of either layout and are counted
-// as well; "Name" and "Area" name an area.
-constexpr LineStarts kTornadoKeyStarts = MakeLineStarts("[FNA");
-
 // The name is all the rest of the line, so a name holding "DLPath", or a key
 // standing in some value, cannot mislead. Tornado names an area with "Name";
 // files that earlier runs of this program wrote say "Area", and stay as they
 // are.
-void ReadTornadoLine(TextFile* file, std::string_view& word,
-                     ShortString& scratch, AreaIndex& index) {
-  if (FoldsTo(word, "NAME") || FoldsTo(word, "AREA")) {
-    AddIndexName(index, ReadRestOfLine(file, word, scratch));
-  } else {
-    word = ReadLineStartingWith(file, scratch, kTornadoKeyStarts);
-  }
+bool ReadTornadoLine(WordReader& reader, std::string_view* word,
+                     AreaIndex& index) {
+  if (!FoldsTo(*word, "NAME") && !FoldsTo(*word, "AREA")) return false;
+  AddIndexName(index, reader.RestOfLine(word));
+  return true;
 }
 
-int64_t WriteTornadoArea(TextFile* file, AreaIndex& index,
+int64_t WriteTornadoArea(TargetFile& file, AreaIndex& index,
                          const AreaEntry& entry) {
-  const ShortString& path = entry.Path;
+  const std::string& path = entry.path;
   BlockText block;
   BeginBlock(file, index.line_end, block);
   PutBlockLine(block, "[FileArea]");
   Put(block, "Name           \"");
-  Put(block, entry.Name);
+  Put(block, entry.name);
   PutBlockLine(block, "\"");
   PutBlockLine(block, "DLPath         ", path);
   // Written whole: a long path must not lose the end of its file-list name.
@@ -57,5 +51,15 @@ int64_t WriteTornadoArea(TextFile* file, AreaIndex& index,
 }  // namespace
 
 const TargetLayout kTornadoLayout = {
-    "Tornado", "Area",          "[FileArea]",    "Maximus",       "-M",
-    ";",       kTornadoNameMax, ReadTornadoLine, WriteTornadoArea};
+    .switches = "Tt",
+    .title = "Tornado",
+    .usage = "  -T - convert to Tornado 1.x BBS",
+    .block_key = "[FileArea]",
+    .name_key = "Area",
+    .remark_starts = ";",
+    .name_max = kTornadoNameMax,
+    .key_starts = MakeLineStarts("NA"),
+    .ReadLine = ReadTornadoLine,
+    .FinishIndex = nullptr,
+    .Write = WriteTornadoArea,
+};

@@ -96,19 +96,25 @@ void PlatformRemoveAtStop(const PlatformPlace* place, PlatformHandle file,
 // A number no one can guess, drawn anew each run.
 uint64_t PlatformRandom();
 
-HandleKind PlatformKind(PlatformHandle h);
+// What the handle is; false when the host cannot tell.
+bool PlatformKind(PlatformHandle h, HandleKind* kind, int* err);
+// A plain disk file; false too when the host cannot tell.
+bool PlatformIsDiskFile(PlatformHandle h);
 bool PlatformIsTerminal(PlatformHandle h);
 PlatformHandle PlatformStdout();
 PlatformHandle PlatformStderr();
 bool PlatformStderrIsTerminal();
 
-// True when both handles name one file, under whatever names.
-bool PlatformSameFile(PlatformHandle a, PlatformHandle b);
+// *same: both handles name one file, under whatever names. False when the
+// host cannot tell.
+bool PlatformSameFile(PlatformHandle a, PlatformHandle b, bool* same,
+                      int* err = nullptr);
 
 // An exclusive advisory lock on the whole file, held until the handle is
-// closed. With wait false, answers false at once (err 0) when another process
-// holds it. A host or file system that has no such locks counts as locked.
-bool PlatformLock(PlatformHandle h, bool wait, int* err);
+// closed. With wait false, answers kBusy at once when another process holds
+// it; kNoLocks when the host or file system has no such locks.
+enum class LockAnswer { kLocked, kBusy, kNoLocks, kFailed };
+LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err);
 
 // Bytes read, 0 at the end of the data, -1 on failure.
 long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err);

@@ -190,19 +190,40 @@ bool EnterFolder(int* folder, const std::string& dir, std::string* folder_name,
   return false;
 }
 
-// Walks from name to the file it leads to, a link at a time, each link read
-// in the folder opened (and, as root, checked) for it. Fills *opened, or
+// The flags a file of this kind is opened with, or -1 when it is not opened
+// at all (*err then says why, 0 for "missing").
+int FlagsFor(const struct stat& st, TargetMode mode, int* err) {
+  if (S_ISDIR(st.st_mode)) {
+    *err = EISDIR;
+    return -1;
+  }
+  if (S_ISREG(st.st_mode)) {
+    // A dry run opens for writing too, to meet the refusal a real run would.
+    return mode == TargetMode::kProbe ? O_RDONLY | O_NONBLOCK
+                                      : O_RDWR | O_APPEND | O_NONBLOCK;
+  }
+  *err = 0;
+  if (mode != TargetMode::kAppend) return -1;
+  // Opened for reading too, a FIFO would never wait for its reader: the blocks
+  // would sit in the pipe and be lost when the run ends. So it is opened for
+  // writing only, and waits for a reader.
+  if (S_ISFIFO(st.st_mode)) return O_WRONLY | O_APPEND;
+  return O_RDWR | O_APPEND | O_NONBLOCK;
+}
+
+// Walks from name to the file it leads to, a link at a time, each name looked
+// at in the folder opened (and, as root, checked) for it, and opened as what
+// that look found it to be: a FIFO is never opened for reading, not even for
+// a moment (its reader would see a writer come and go). Fills *opened, or
 // answers false with *err (and *unsafe) set.
 bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
                   int* write_err, int* err, std::string* unsafe) {
-  // A dry run opens for writing too, to meet the refusal a real run would.
-  const int flags = mode == TargetMode::kProbe ? O_RDONLY : O_RDWR | O_APPEND;
   std::string path = name;
   int folder = AT_FDCWD;
   std::string folder_name;
   std::string base;
-  // Set to open the same name in the folder in hand again, after it changed
-  // between two calls (a link gone, a file made meanwhile).
+  // Set to look at the same name in the folder in hand again, after it
+  // changed between two calls (a link gone, a file made or swapped meanwhile).
   bool again = false;
   for (int step = 0; step <= kMostLinks + kMostRetries; ++step) {
     if (!again) {
@@ -216,17 +237,45 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
       if (!EnterFolder(&folder, dir, &folder_name, err, unsafe)) return false;
     }
     again = false;
-    if (base == ".") {
-      int fd = OpenAt(folder, base, flags);
-      *err = fd < 0 ? errno : EISDIR;
-      Close(fd);
+    bool follow = IsProcFolder(folder);
+    int nofollow = follow ? 0 : O_NOFOLLOW;
+    // A handle that names the file without opening it, to tell what it is.
+    int look = OpenAt(folder, base, O_PATH | nofollow);
+    if (look < 0 && errno == ENOENT && mode == TargetMode::kAppend) {
+      int fd = OpenAt(folder, base,
+                      O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+      if (fd < 0 && errno == EEXIST) {
+        again = true;  // made meanwhile
+        continue;
+      }
+      if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        *err = errno;
+        Close(folder);
+        return false;
+      }
+      if (fd >= 0) {
+        opened->fd = fd;
+        opened->folder = folder;
+        opened->folder_name = folder_name;
+        opened->base = base;
+        opened->created = true;
+        return true;
+      }
+    }
+    if (look < 0) {
+      *err = errno == ENOENT && mode != TargetMode::kAppend ? 0 : errno;
       Close(folder);
       return false;
     }
-    bool follow = IsProcFolder(folder);
-    int nofollow = follow ? 0 : O_NOFOLLOW;
-    int fd = OpenAt(folder, base, flags | O_NONBLOCK | nofollow);
-    if (fd < 0 && errno == ELOOP && !follow) {
+    struct stat st;
+    if (fstat(look, &st) != 0) {
+      *err = errno;
+      Close(look);
+      Close(folder);
+      return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      Close(look);
       char target[PATH_MAX];
       ssize_t n = readlinkat(folder, base.c_str(), target, sizeof target - 1);
       if (n < 0 && (errno == EINVAL || errno == ENOENT)) {
@@ -242,16 +291,14 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
       path = target;
       continue;
     }
-    if (fd < 0 && errno == ENOENT && mode == TargetMode::kAppend) {
-      fd = OpenAt(folder, base,
-                  flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666);
-      if (fd < 0 && errno == EEXIST) {
-        again = true;  // made meanwhile
-        continue;
-      }
-      opened->created = fd >= 0;
+    int flags = FlagsFor(st, mode, err);
+    if (flags < 0) {
+      Close(look);
+      Close(folder);
+      return false;
     }
-    if (fd < 0 && mode != TargetMode::kProbe &&
+    int fd = OpenAt(folder, base, flags | nofollow);
+    if (fd < 0 && S_ISREG(st.st_mode) && mode != TargetMode::kProbe &&
         (errno == EACCES || errno == EPERM || errno == EROFS)) {
       // A file this user may only read can still be compared with; it fails
       // at the first block to append.
@@ -262,9 +309,19 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
     }
     if (fd < 0) {
       *err = errno;
-      if (mode != TargetMode::kAppend && errno == ENOENT) *err = 0;
+      Close(look);
       Close(folder);
       return false;
+    }
+    struct stat now;
+    bool same = fstat(fd, &now) == 0 && now.st_dev == st.st_dev &&
+                now.st_ino == st.st_ino;
+    Close(look);
+    if (!same) {
+      Close(fd);
+      *write_err = 0;
+      again = true;  // swapped between the look and the open
+      continue;
     }
     opened->fd = fd;
     opened->by_proc = follow;
@@ -283,72 +340,38 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
 PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
                                   PlatformPlace* place, int* write_err,
                                   int* err, std::string* unsafe) {
-  for (int attempt = 0; attempt < kMostRetries; ++attempt) {
-    *write_err = 0;
-    Opened opened;
-    if (!WalkToTarget(name, mode, &opened, write_err, err, unsafe)) {
-      return kNoHandle;
-    }
-    int fd = opened.fd;
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-      *err = errno;
-      Close(fd);
-      Close(opened.folder);
-      return kNoHandle;
-    }
-    if (!S_ISREG(st.st_mode) && mode != TargetMode::kAppend) {
-      Close(fd);
-      Close(opened.folder);
-      *err = 0;
-      return kNoHandle;
-    }
-    if (S_ISREG(st.st_mode) && geteuid() == 0) {
-      *unsafe = UnsafeForRoot(st, "the file");
-      if (!unsafe->empty()) {
-        Close(fd);
-        Close(opened.folder);
-        *err = kErrUnsafe;
-        return kNoHandle;
-      }
-    }
-    if (S_ISFIFO(st.st_mode) && *write_err == 0) {
-      // Opened for reading too, a FIFO would never wait for its reader: the
-      // blocks would sit in the pipe and be lost when the run ends. Opened
-      // again by its name in the same folder, it must still be a FIFO.
-      Close(fd);
-      fd = OpenAt(opened.folder, opened.base, O_WRONLY | O_APPEND | O_NOFOLLOW);
-      if (fd < 0) {
-        *err = errno;
-        Close(opened.folder);
-        return kNoHandle;
-      }
-      struct stat again;
-      if (fstat(fd, &again) != 0 || !S_ISFIFO(again.st_mode)) {
-        Close(fd);
-        Close(opened.folder);
-        continue;
-      }
-    } else if (S_ISFIFO(st.st_mode)) {
-      // Only readable: a FIFO opened for reading would be read by no one.
-      Close(fd);
-      Close(opened.folder);
-      *err = *write_err;
-      return kNoHandle;
-    }
-    // Opened without waiting (a FIFO or a device might have held the open);
-    // from here on every read and write waits as usual.
-    int fl = fcntl(fd, F_GETFL);
-    if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    place->folder = opened.folder;
-    place->folder_name = opened.folder_name;
-    place->base = opened.base;
-    place->created = opened.created;
-    place->room_beside = !opened.by_proc;
-    return fd;
+  *write_err = 0;
+  Opened opened;
+  if (!WalkToTarget(name, mode, &opened, write_err, err, unsafe)) {
+    return kNoHandle;
   }
-  *err = kErrChanging;
-  return kNoHandle;
+  int fd = opened.fd;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    *err = errno;
+    Close(fd);
+    Close(opened.folder);
+    return kNoHandle;
+  }
+  if (S_ISREG(st.st_mode) && geteuid() == 0) {
+    *unsafe = UnsafeForRoot(st, "the file");
+    if (!unsafe->empty()) {
+      Close(fd);
+      Close(opened.folder);
+      *err = kErrUnsafe;
+      return kNoHandle;
+    }
+  }
+  // Opened without waiting (a device might have held the open); from here on
+  // every read and write waits as usual.
+  int fl = fcntl(fd, F_GETFL);
+  if (fl != -1 && (fl & O_NONBLOCK) != 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  place->folder = opened.folder;
+  place->folder_name = opened.folder_name;
+  place->base = opened.base;
+  place->created = opened.created;
+  place->room_beside = !opened.by_proc;
+  return fd;
 }
 
 void PlatformClosePlace(PlatformPlace* place) {
@@ -410,12 +433,21 @@ uint64_t PlatformRandom() {
          static_cast<uint64_t>(now.tv_sec) ^ static_cast<uint64_t>(getpid());
 }
 
-HandleKind PlatformKind(PlatformHandle h) {
+bool PlatformKind(PlatformHandle h, HandleKind* kind, int* err) {
   struct stat st;
-  if (fstat(Fd(h), &st) != 0) return HandleKind::kDevice;
-  if (S_ISREG(st.st_mode)) return HandleKind::kDisk;
-  if (S_ISFIFO(st.st_mode)) return HandleKind::kPipe;
-  return HandleKind::kDevice;
+  if (fstat(Fd(h), &st) != 0) {
+    *err = errno;
+    return false;
+  }
+  *kind = S_ISREG(st.st_mode)    ? HandleKind::kDisk
+          : S_ISFIFO(st.st_mode) ? HandleKind::kPipe
+                                 : HandleKind::kDevice;
+  return true;
+}
+
+bool PlatformIsDiskFile(PlatformHandle h) {
+  struct stat st;
+  return fstat(Fd(h), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool PlatformIsTerminal(PlatformHandle h) { return isatty(Fd(h)) == 1; }
@@ -426,27 +458,31 @@ PlatformHandle PlatformStderr() { return STDERR_FILENO; }
 
 bool PlatformStderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
-bool PlatformSameFile(PlatformHandle a, PlatformHandle b) {
+bool PlatformSameFile(PlatformHandle a, PlatformHandle b, bool* same,
+                      int* err) {
   struct stat sa;
   struct stat sb;
-  return fstat(Fd(a), &sa) == 0 && fstat(Fd(b), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (fstat(Fd(a), &sa) != 0 || fstat(Fd(b), &sb) != 0) {
+    if (err != nullptr) *err = errno;
+    return false;
+  }
+  *same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return true;
 }
 
-bool PlatformLock(PlatformHandle h, bool wait, int* err) {
+LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err) {
   int rc;
   do {
     rc = flock(Fd(h), LOCK_EX | (wait ? 0 : LOCK_NB));
   } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return true;
-  if (errno == EWOULDBLOCK) {
-    *err = 0;
-    return false;
+  if (rc == 0) return LockAnswer::kLocked;
+  if (errno == EWOULDBLOCK) return LockAnswer::kBusy;
+  // Some network file systems have no locks.
+  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) {
+    return LockAnswer::kNoLocks;
   }
-  // No locks here (some network file systems): nothing to wait for.
-  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return true;
   *err = errno;
-  return false;
+  return LockAnswer::kFailed;
 }
 
 long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err) {

@@ -170,30 +170,39 @@ uint64_t PlatformRandom() {
   return (static_cast<uint64_t>(parts[0]) << 32) | parts[1];
 }
 
-HandleKind PlatformKind(PlatformHandle h) {
-  switch (GetFileType(Win(h))) {
-    case FILE_TYPE_DISK:
-      return HandleKind::kDisk;
-    case FILE_TYPE_PIPE:
-      return HandleKind::kPipe;
-    default:
-      return HandleKind::kDevice;
+bool PlatformKind(PlatformHandle h, HandleKind* kind, int* err) {
+  SetLastError(NO_ERROR);
+  DWORD type = GetFileType(Win(h));
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+    *err = static_cast<int>(GetLastError());
+    return false;
   }
+  *kind = type == FILE_TYPE_DISK   ? HandleKind::kDisk
+          : type == FILE_TYPE_PIPE ? HandleKind::kPipe
+                                   : HandleKind::kDevice;
+  return true;
 }
 
-bool PlatformSameFile(PlatformHandle a, PlatformHandle b) {
+bool PlatformIsDiskFile(PlatformHandle h) {
+  return GetFileType(Win(h)) == FILE_TYPE_DISK;
+}
+
+bool PlatformSameFile(PlatformHandle a, PlatformHandle b, bool* same,
+                      int* err) {
   BY_HANDLE_FILE_INFORMATION info[2];
   if (!GetFileInformationByHandle(Win(a), &info[0]) ||
       !GetFileInformationByHandle(Win(b), &info[1])) {
+    if (err != nullptr) *err = static_cast<int>(GetLastError());
     return false;
   }
-  return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
-         info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
-         info[0].nFileIndexLow == info[1].nFileIndexLow;
+  *same = info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+          info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
+          info[0].nFileIndexLow == info[1].nFileIndexLow;
+  return true;
 }
 
-bool PlatformLock(PlatformHandle h, bool wait, int* err) {
-  if (GetFileType(Win(h)) != FILE_TYPE_DISK) return true;
+LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err) {
+  if (GetFileType(Win(h)) != FILE_TYPE_DISK) return LockAnswer::kLocked;
   // Windows locks are mandatory for the bytes they cover, so the lock covers
   // one byte far beyond any data: it keeps out other runs, not readers.
   OVERLAPPED at = {};
@@ -201,17 +210,16 @@ bool PlatformLock(PlatformHandle h, bool wait, int* err) {
   at.OffsetHigh = 0x7FFFFFFF;
   DWORD flags =
       LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
-  if (LockFileEx(Win(h), flags, 0, 1, 0, &at)) return true;
+  if (LockFileEx(Win(h), flags, 0, 1, 0, &at)) return LockAnswer::kLocked;
   DWORD code = GetLastError();
   if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
-    *err = 0;
-    return false;
+    return LockAnswer::kBusy;
   }
   if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) {
-    return true;
+    return LockAnswer::kNoLocks;
   }
   *err = static_cast<int>(code);
-  return false;
+  return LockAnswer::kFailed;
 }
 
 bool PlatformIsTerminal(PlatformHandle h) {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "text/file_state.h"
-
 namespace {
 
 constexpr std::array<bool, 256> MakeWordChars() {
@@ -15,7 +13,7 @@ constexpr std::array<bool, 256> MakeWordChars() {
 // The bytes a skip to the end of a line stops at.
 constexpr std::array<bool, 256> MakeLineStops() {
   std::array<bool, 256> stops{};
-  stops[kCr] = stops[kLf] = stops[kEndMark] = true;
+  stops[kCr] = stops[kLf] = stops[kEndOfFileMark] = true;
   return stops;
 }
 
@@ -32,21 +30,6 @@ constexpr std::array<unsigned char, 256> MakeUpperTable() {
   for (int c = 0xE0; c <= 0xEF; ++c)
     table[c] = static_cast<unsigned char>(c - 0x50);
   return table;
-}
-
-// A separator the word reader passes over: it keeps the line tracking up to
-// date.
-inline void PassSeparator(TextFile* f, int c) {
-  // CR LF, a lone CR and a lone LF each end one line.
-  bool lf_after_cr = c == kLf && f->after_cr;
-  f->after_cr = c == kCr;
-  if (c == kCr || c == kLf) {
-    if (!lf_after_cr) ++f->line;
-    f->line_fresh = true;
-    if (f->first_line_end == LineEnd::kUnknown) {
-      f->first_line_end = c == kLf ? LineEnd::kLf : LineEnd::kCrLf;
-    }
-  }
 }
 
 }  // namespace
@@ -70,27 +53,25 @@ size_t WholeCharsLength(std::string_view s) {
   return s.size() - (lead - 1) < len ? lead - 1 : s.size();
 }
 
-void DropPartialChar(ShortString& s) { s.resize(WholeCharsLength(s)); }
+void DropPartialChar(std::string& s) { s.resize(WholeCharsLength(s)); }
 
 }  // namespace
 
-void AppendShortCut(ShortString& to, std::string_view s, Charset charset) {
+void AppendCapped(std::string& to, std::string_view s, Charset charset) {
+  if (to.size() + s.size() <= kShortMax) {
+    to.append(s.data(), s.size());
+    return;
+  }
   size_t room = to.size() >= kShortMax ? 0 : kShortMax - to.size();
   to.append(s.substr(0, room));
   if (s.size() > room && charset == Charset::kUtf8) DropPartialChar(to);
 }
 
-void CutName(ShortString& name, size_t max, Charset charset) {
+void CutName(std::string& name, size_t max, Charset charset) {
   if (name.size() <= max) return;
   name.resize(max);
   if (charset == Charset::kUtf8) DropPartialChar(name);
   if (!name.empty() && name.back() == ' ') name.pop_back();
-}
-
-ShortString ReadWord(TextFile* f) {
-  ShortString word;
-  ReadWordInto(f, word);
-  return word;
 }
 
 namespace {
@@ -101,22 +82,35 @@ constexpr std::array<bool, 256> MakePlainSeparators() {
   std::array<bool, 256> set{};
   for (int c = 0; c < 256; ++c) {
     bool word = c >= 33 && c <= 254 && c != '"' && c != ';';
-    set[c] = !word && c != kCr && c != kLf && c != kEndMark && c != ';';
+    set[c] = !word && c != kCr && c != kLf && c != kEndOfFileMark && c != ';';
   }
   return set;
 }
 
 constexpr std::array<bool, 256> kPlainSeparators = MakePlainSeparators();
 
+}  // namespace
+
+// CR LF, a lone CR and a lone LF each end one line.
+void WordReader::PassLineEnd(unsigned char c) {
+  bool lf_after_cr = c == kLf && after_cr_;
+  after_cr_ = c == kCr;
+  if (!lf_after_cr) ++line_;
+  line_fresh_ = true;
+  if (first_line_end_ == LineEnd::kUnknown) {
+    first_line_end_ = c == kLf ? LineEnd::kLf : LineEnd::kCrLf;
+  }
+}
+
 // Passes over the separators and line ends from p on, keeping the line
 // tracking up to date; where the next word, ";" or 0x1A begins, or end.
-inline const unsigned char* PassSeparators(TextFile* f, const unsigned char* p,
-                                           const unsigned char* end) {
+const unsigned char* WordReader::PassSeparators(const unsigned char* p,
+                                                const unsigned char* end) {
   for (; p < end; ++p) {
     if (kPlainSeparators[*p]) {
-      f->after_cr = false;
+      after_cr_ = false;
     } else if (*p == kCr || *p == kLf) {
-      PassSeparator(f, *p);
+      PassLineEnd(*p);
     } else {
       break;
     }
@@ -124,133 +118,145 @@ inline const unsigned char* PassSeparators(TextFile* f, const unsigned char* p,
   return p;
 }
 
+void WordReader::SkipLine() {
+  while (file_.Fill()) {
+    unsigned char c = file_.window()[file_.pos()];
+    if (c == kEndOfFileMark) return;
+    file_.set_pos(file_.pos() + 1);
+    if (c == kLf || c == kCr) {
+      after_cr_ = false;
+      PassLineEnd(c);
+      after_cr_ = false;
+      if (c == kCr && file_.Fill() && file_.window()[file_.pos()] == kLf) {
+        file_.set_pos(file_.pos() + 1);
+      }
+      return;
+    }
+  }
+}
+
+bool WordReader::AtEnd() {
+  return !file_.Fill() || file_.window()[file_.pos()] == kEndOfFileMark;
+}
+
 // Works on the read window directly, a run of bytes at a time; the rules are
-// those of reading byte by byte with AtEnd and ReadChar. A word that lies in
-// one window is handed out where it stands; one that runs over the window's
-// end, or whose ";" makes the window move on, is copied into scratch.
-std::string_view ReadBytesOfWord(TextFile* f, ShortString& scratch) {
-  scratch.clear();
+// those of reading byte by byte. A word that lies in one window is handed out
+// where it stands; one that runs over the window's end, or whose ";" makes
+// the window move on, is copied into scratch.
+std::string_view WordReader::ReadBytesOfWord() {
+  scratch_.clear();
   bool begun = false;
   bool copied = false;
-  while (FillWindow(f)) {
-    const unsigned char* base = f->in.data();
-    const unsigned char* p = base + f->in_pos;
-    const unsigned char* end = base + f->in_len;
+  while (file_.Fill()) {
+    const unsigned char* base = file_.window();
+    const unsigned char* p = base + file_.pos();
+    const unsigned char* end = base + file_.len();
     if (!begun) {
-      p = PassSeparators(f, p, end);
-      f->in_pos = static_cast<size_t>(p - base);
+      p = PassSeparators(p, end);
+      file_.set_pos(static_cast<size_t>(p - base));
       if (p == end) continue;
-      if (*p == kEndMark) return {};
+      if (*p == kEndOfFileMark) return {};
       if (*p == ';') {
-        f->in_pos++;
-        SkipLine(f);
+        file_.set_pos(file_.pos() + 1);
+        SkipLine();
         continue;
       }
       begun = true;
-      f->word_began_line = f->line_fresh;
-      f->word_line = f->line;
-      f->after_cr = false;
-      f->line_fresh = false;
+      word_began_line_ = line_fresh_;
+      word_line_ = line_;
+      after_cr_ = false;
+      line_fresh_ = false;
     }
     const unsigned char* start = p;
     while (p < end && WordChars[*p]) ++p;
     size_t run = static_cast<size_t>(p - start);
-    f->in_pos = static_cast<size_t>(p - base);
+    file_.set_pos(static_cast<size_t>(p - base));
     const char* bytes = reinterpret_cast<const char*>(start);
     unsigned char c = p < end ? *p : 0;
     if (p == end || copied || c == ';') {
-      scratch.append(bytes, std::min(run, kShortMax - scratch.size()));
+      scratch_.append(bytes, std::min(run, kShortMax - scratch_.size()));
       copied = true;
       if (p == end) continue;
     }
     std::string_view word =
-        copied ? std::string_view(scratch)
+        copied ? std::string_view(scratch_)
                : std::string_view(bytes, std::min(run, kShortMax));
     // The separator that ends the word is consumed, but for the end-of-file
     // mark.
-    if (c == kEndMark) return word;
-    f->in_pos++;
+    if (c == kEndOfFileMark) return word;
+    file_.set_pos(file_.pos() + 1);
     if (c == ';') {
-      SkipLine(f);
+      SkipLine();
+    } else if (c == kCr || c == kLf) {
+      PassLineEnd(c);
     } else {
-      PassSeparator(f, c);
+      after_cr_ = false;
     }
     return word;
   }
-  return scratch;
+  // After a failure, nothing of a word cut short by it.
+  if (!file_.status().ok()) scratch_.clear();
+  return scratch_;
 }
 
-}  // namespace
-
-std::string_view ReadWordView(TextFile* f, ShortString& scratch) {
-  std::string_view word = ReadBytesOfWord(f, scratch);
+std::string_view WordReader::Next() {
+  std::string_view word = ReadBytesOfWord();
   // A word cut at 255 bytes keeps only whole characters.
-  if (word.size() == kShortMax && f->charset == Charset::kUtf8) {
+  if (word.size() == kShortMax && file_.charset() == Charset::kUtf8) {
     word = word.substr(0, WholeCharsLength(word));
   }
   return word;
 }
 
-void ReadWordInto(TextFile* f, ShortString& word) {
-  std::string_view read = ReadWordView(f, word);
-  if (read.data() != word.data()) word.assign(read.data(), read.size());
-  word.resize(read.size());
+void WordReader::NextInto(std::string& word) {
+  std::string_view read = Next();
+  word.assign(read.data(), read.size());
 }
-
-bool WordBeganLine(const TextFile* f) { return f->word_began_line; }
-
-namespace {
 
 // Passes over the rest of the line the last word read stands on, up to its
 // line end (CR or LF) or a 0x1A, without splitting it into words: none of them
 // opens a line. Nothing when that word ended its line. A ";" on the way would
 // skip to the same line end, so it needs no care.
-void SkipRestOfLine(TextFile* f) {
-  if (f->line_fresh) return;
-  while (FillWindow(f)) {
-    const unsigned char* base = f->in.data();
-    const unsigned char* p = base + f->in_pos;
-    const unsigned char* end = base + f->in_len;
+void WordReader::SkipRestOfLine() {
+  if (line_fresh_) return;
+  while (file_.Fill()) {
+    const unsigned char* base = file_.window();
+    const unsigned char* p = base + file_.pos();
+    const unsigned char* end = base + file_.len();
     while (p < end && !kLineStops[*p]) ++p;
-    f->in_pos = static_cast<size_t>(p - base);
+    file_.set_pos(static_cast<size_t>(p - base));
     if (p < end) return;
   }
 }
 
-}  // namespace
-
-std::string_view ReadLineStartingWith(TextFile* f, ShortString& scratch,
-                                      const LineStarts& starts) {
+std::string_view WordReader::NextOpeningLine(const LineStarts& starts) {
   for (;;) {
-    SkipRestOfLine(f);
+    SkipRestOfLine();
     // The line ends and separators before the next word, passed over as the
     // word reader passes them.
-    while (FillWindow(f)) {
-      const unsigned char* base = f->in.data();
-      const unsigned char* end = base + f->in_len;
-      const unsigned char* p = PassSeparators(f, base + f->in_pos, end);
-      f->in_pos = static_cast<size_t>(p - base);
+    while (file_.Fill()) {
+      const unsigned char* base = file_.window();
+      const unsigned char* end = base + file_.len();
+      const unsigned char* p = PassSeparators(base + file_.pos(), end);
+      file_.set_pos(static_cast<size_t>(p - base));
       if (p < end) break;
     }
-    if (!FillWindow(f)) return ReadWordView(f, scratch);
-    unsigned char c = f->in[f->in_pos];
-    if (c == kEndMark || c == ';' || starts[c]) return ReadWordView(f, scratch);
+    if (!file_.Fill()) return Next();
+    unsigned char c = file_.window()[file_.pos()];
+    if (c == kEndOfFileMark || c == ';' || starts[c]) return Next();
     // A word no key begins with opens this line: it goes with the rest.
-    f->line_fresh = false;
-    f->after_cr = false;
+    line_fresh_ = false;
+    after_cr_ = false;
   }
 }
 
-int64_t WordLine(const TextFile* f) { return f->word_line; }
-
-ShortString ReadRestOfLine(TextFile* f, std::string_view& next,
-                           ShortString& scratch) {
-  ShortString joined;
+std::string WordReader::RestOfLine(std::string_view* next) {
+  std::string joined;
   bool first = true;
-  for (next = ReadWordView(f, scratch); !next.empty() && !WordBeganLine(f);
-       next = ReadWordView(f, scratch)) {
-    if (!first) AppendShort(joined, " ", f->charset);
-    AppendShort(joined, next, f->charset);
+  Charset set = file_.charset();
+  for (*next = Next(); !next->empty() && !BeganLine(); *next = Next()) {
+    if (!first) AppendCapped(joined, " ", set);
+    AppendCapped(joined, *next, set);
     first = false;
   }
   return joined;
@@ -267,13 +273,13 @@ bool FoldsTo(std::string_view word, std::string_view keyword) {
   return true;
 }
 
-ShortString UpperCase(std::string_view s, Charset charset) {
-  ShortString folded;
+std::string UpperCase(std::string_view s, Charset charset) {
+  std::string folded;
   FoldInto(folded, s, charset);
   return folded;
 }
 
-void FoldInto(ShortString& folded, std::string_view s, Charset charset) {
+void FoldInto(std::string& folded, std::string_view s, Charset charset) {
   folded.assign(s.data(), s.size());
   if (charset == Charset::kCp866) {
     for (char& c : folded)

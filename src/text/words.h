@@ -1,56 +1,34 @@
 // Words: runs of bytes from 33 to 254 but the double-quote character and ";".
-// Every other byte separates words, and ";" also starts a comment that runs to
+// Every other byte separates words, and ";" also starts a remark that runs to
 // the end of its line. Keywords are found by folding a word with UpperCase,
-// which knows the Latin letters and the Cyrillic letters of DOS code page 866.
+// which knows the Latin letters and the Cyrillic letters of DOS code page 866
+// (and of UTF-8, for a list in UTF-8).
 #ifndef OVX2BBS_TEXT_WORDS_H_
 #define OVX2BBS_TEXT_WORDS_H_
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "text/textfile.h"
+#include "text/input_file.h"
+#include "text/status.h"
 
-// Every text value of the program is a short string: at most this many bytes,
-// anything appended beyond them dropped.
+// Every text value of the program (word, name, path) is at most this many
+// bytes; what goes beyond is dropped.
 constexpr size_t kShortMax = 255;
-using ShortString = std::string;
 
-// Appends what fits of s to a short string, in UTF-8 only whole characters.
-void AppendShortCut(ShortString& to, std::string_view s, Charset charset);
-inline void AppendShort(ShortString& to, std::string_view s,
-                        Charset charset = Charset::kCp866) {
-  if (to.size() + s.size() > kShortMax) return AppendShortCut(to, s, charset);
-  to.append(s.data(), s.size());
-}
+// Appends what fits within kShortMax bytes of s to a text value, in UTF-8
+// only whole characters.
+void AppendCapped(std::string& to, std::string_view s, Charset charset);
 
 // Cuts a name to at most max bytes, in UTF-8 on a character boundary, and
 // drops a blank left at the cut: read back, the name would lack it and never
 // match.
-void CutName(ShortString& name, size_t max, Charset charset);
+void CutName(std::string& name, size_t max, Charset charset);
 
 extern const std::array<bool, 256> WordChars;
 extern const std::array<unsigned char, 256> UpperTable;
-
-// The next word of f, as written (fold it with UpperCase for keyword tests):
-// its first 255 bytes, the rest of a longer word consumed and dropped. Empty at
-// the end of the data and from the first failure on.
-ShortString ReadWord(TextFile* f);
-// The same into a word the caller keeps, so that a loop over a large file does
-// not allocate a string for every word.
-void ReadWordInto(TextFile* f, ShortString& word);
-// The same without a copy where the word lies in the read window: valid until
-// the next read of f. scratch holds the word when it had to be copied.
-std::string_view ReadWordView(TextFile* f, ShortString& scratch);
-
-// True when the word ReadWord returned last was the first of its line: nothing
-// but separators between it and the start of the data or the last line end (CR,
-// LF or CR LF).
-bool WordBeganLine(const TextFile* f);
-
-// The line the word ReadWord returned last stands on, counted from 1; CR LF,
-// a lone CR and a lone LF each end a line.
-int64_t WordLine(const TextFile* f);
 
 // The bytes a line's first word may begin with for the line to be read: the
 // given ASCII letters in either case, and other bytes as given.
@@ -65,26 +43,68 @@ constexpr LineStarts MakeLineStarts(std::string_view bytes) {
   return starts;
 }
 
-// Passes over the rest of the line the last word read stands on, and over
-// every later line whose first word does not begin with one of starts, without
-// splitting them into words; then reads on as ReadWordView does. So a reader
-// that looks only at some keys opening their lines sees only lines that may
-// hold one.
-std::string_view ReadLineStartingWith(TextFile* f, ShortString& scratch,
-                                      const LineStarts& starts);
+// Reads a file word by word, keeping the line each word stands on. The one
+// place that counts lines: CR LF, a lone CR and a lone LF each end one.
+class WordReader {
+ public:
+  explicit WordReader(InputFile& file) : file_(file) {}
+  WordReader(const WordReader&) = delete;
+  WordReader& operator=(const WordReader&) = delete;
 
-// The words after the last one read, up to the end of its line, joined by
-// single blanks (at most 255 bytes). The first word of the next line, or the
-// empty word at the end of the data, is left in next (as ReadWordView leaves
-// it, with scratch).
-ShortString ReadRestOfLine(TextFile* f, std::string_view& next,
-                           ShortString& scratch);
+  // The next word, as written (fold it with UpperCase for keyword tests): its
+  // first 255 bytes (in UTF-8 whole characters), the rest of a longer word
+  // consumed and dropped. Valid until the next read. Empty at the end of the
+  // data and after a failure: status() tells them apart.
+  std::string_view Next();
+  // The same into a string the caller keeps.
+  void NextInto(std::string& word);
+  // Passes over the rest of the line the last word stands on, and over every
+  // later line whose first word does not begin with one of starts, without
+  // splitting them into words; then reads on as Next does. So a reader that
+  // looks only at some keys opening their lines sees only lines that may hold
+  // one.
+  std::string_view NextOpeningLine(const LineStarts& starts);
+  // The words after the last one read, up to the end of its line, joined by
+  // single blanks (at most 255 bytes). The first word of the next line, or
+  // the empty word at the end, is left in *next (as Next leaves it).
+  std::string RestOfLine(std::string_view* next);
+  // Consumes the rest of the line and its line end; stops before a 0x1A.
+  void SkipLine();
+  // No more data: the end of the file, a 0x1A, or a failure.
+  bool AtEnd();
+
+  // The last word read was the first of its line: only separators between it
+  // and the start of the data or the last line end.
+  bool BeganLine() const { return word_began_line_; }
+  // The line the last word read stands on, counted from 1.
+  int64_t Line() const { return word_line_; }
+  // The first line end of the data read so far.
+  LineEnd FirstLineEnd() const { return first_line_end_; }
+  Charset charset() { return file_.charset(); }
+  const Status& status() const { return file_.status(); }
+
+ private:
+  std::string_view ReadBytesOfWord();
+  const unsigned char* PassSeparators(const unsigned char* p,
+                                      const unsigned char* end);
+  void PassLineEnd(unsigned char c);
+  void SkipRestOfLine();
+
+  InputFile& file_;
+  std::string scratch_;     // a word that had to be copied
+  bool line_fresh_ = true;  // only separators since the last line end
+  bool word_began_line_ = false;
+  LineEnd first_line_end_ = LineEnd::kUnknown;
+  int64_t line_ = 1;       // the line the reader stands on
+  bool after_cr_ = false;  // the last byte passed over was a CR
+  int64_t word_line_ = 0;
+};
 
 // In code page 866 the Latin and Cyrillic letters are folded; in UTF-8 the
 // Latin letters and the Cyrillic а..я and ё, and nothing else.
-ShortString UpperCase(std::string_view s, Charset charset = Charset::kCp866);
+std::string UpperCase(std::string_view s, Charset charset = Charset::kCp866);
 // UpperCase into a string the caller keeps.
-void FoldInto(ShortString& to, std::string_view s, Charset charset);
+void FoldInto(std::string& to, std::string_view s, Charset charset);
 // True when UpperCase(word) == keyword, for an upper-case keyword, without
 // making the folded copy.
 bool FoldsTo(std::string_view word, std::string_view keyword);

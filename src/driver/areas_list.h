@@ -1,0 +1,68 @@
+// The Orvex areas list, read an area at a time. An area is the keyword AREA,
+// its tag, its path, and then optionally DESC followed by a description and
+// LINKS followed by the links; keywords in any letter case. A description
+// ends at the next AREA or LINKS. Anything outside area definitions is passed
+// over.
+#ifndef OVX2BBS_DRIVER_AREAS_LIST_H_
+#define OVX2BBS_DRIVER_AREAS_LIST_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "targets/layout.h"
+#include "text/input_file.h"
+#include "text/status.h"
+#include "text/words.h"
+
+// One area of the list, as the target is handed it.
+struct ListArea {
+  // Name: the description, words joined by single blanks, or, without one,
+  // the tag folded to capitals. Path: a DOS path folded to capitals, a Unix
+  // path as given.
+  AreaEntry entry;
+  std::string tag;   // folded to capitals, for warnings
+  int64_t line = 0;  // where its AREA stands
+};
+
+// What is wrong with the list, on its line. It changes nothing else.
+struct ListWarning {
+  int64_t line;
+  std::string what;
+};
+
+class AreaListReader {
+ public:
+  explicit AreaListReader(InputFile& list) : reader_(list) {}
+
+  // What Next found.
+  enum class Found {
+    kArea,        // an area, in *area
+    kPassedOver,  // an area passed over, the warning saying why
+    kEnd,         // the end of the list, or a failure: status() tells
+  };
+  // Reads the next area into *area, adding to *warnings what was wrong with
+  // the list on the way (an area passed over, a path that is no directory).
+  // A failure adds no warning.
+  Found Next(ListArea* area, std::vector<ListWarning>* warnings);
+  const Status& status() const { return reader_.status(); }
+
+ private:
+  void ReadDescription(Charset charset);
+
+  WordReader reader_;
+  // The word in hand, where the reader has it: valid until the next read.
+  std::string_view word_;
+  bool at_area_ = false;  // word_ is an AREA that begins the next area
+  // The area being read began inside the description of the one before it,
+  // whose tag is last_tag_.
+  bool began_in_description_ = false;
+  std::string last_tag_;
+  // Kept across areas, so that a long list does not allocate for every area.
+  std::string tag_;
+  std::string path_;
+  std::string description_;
+};
+
+#endif  // OVX2BBS_DRIVER_AREAS_LIST_H_

@@ -1,0 +1,24 @@
+#include "driver/reporter.h"
+
+void Reporter::EndOpenLine() {
+  if (console_.IsTerminal() && ErrorsOnTerminal() && console_.LineOpen()) {
+    console_.EndLine();
+    console_.Flush();
+  }
+}
+
+void Reporter::Warning(const std::string& list, int64_t line,
+                       const std::string& what) {
+  Note(list + ":" + std::to_string(line) + ": warning: " + what);
+}
+
+void Reporter::Note(const std::string& text) {
+  EndOpenLine();
+  WriteErrorLine(text);
+}
+
+void Reporter::Failure(const Status& failure) {
+  EndOpenLine();
+  console_.Flush();
+  WriteErrorLine(failure.Line());
+}

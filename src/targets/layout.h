@@ -1,0 +1,82 @@
+// A BBS's file-area layout, as the file-area file plugs it in: a table entry
+// of its texts and its own functions. Every layout the program knows stands in
+// Layouts() (layouts.cc); a new one takes a file of its own and a line there.
+#ifndef OVX2BBS_TARGETS_LAYOUT_H_
+#define OVX2BBS_TARGETS_LAYOUT_H_
+
+#include <any>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "targets/names.h"
+#include "text/input_file.h"
+#include "text/target_file.h"
+#include "text/words.h"
+
+// The area being converted.
+struct AreaEntry {
+  std::string name;
+  std::string path;
+};
+
+// What the file holds, as read when it was opened, and every block appended
+// since.
+struct AreaIndex {
+  NameSet names;
+  // How names are cut: at the layout's most bytes, on the list's characters.
+  size_t name_max = kShortMax;
+  Charset charset = Charset::kCp866;
+  LineEnd line_end = LineEnd::kUnknown;
+  // Lines that name an area the layout's way, and, for each layout of
+  // Layouts(), the lines that open one of its blocks: what tells whether the
+  // file is one of the layout's.
+  int64_t name_lines = 0;
+  std::vector<int64_t> block_lines;
+  // What the layout keeps of its own (Maximus: the numbers in use).
+  std::any layout_state;
+};
+
+struct TargetLayout {
+  const char* switches;       // "Tt": the letters after "-" that select it
+  const char* title;          // "Tornado"
+  const char* usage;          // "  -T - convert to Tornado 1.x BBS"
+  const char* block_key;      // "[FileArea]": the line that opens a block
+  const char* name_key;       // "Area": the key the layout names areas with
+  const char* remark_starts;  // ";": the bytes a remark line begins with
+  // The most bytes of a name the BBS keeps; longer ones are cut to fit, on
+  // the list and in the file alike.
+  size_t name_max;
+  // The first bytes of the keys ReadLine looks at: lines beginning otherwise
+  // are passed over unread.
+  LineStarts key_starts;
+  // Reads into the index the line that *word, its first word, opens. True
+  // when it read on to the first word of the next line (left in *word, empty
+  // at the end); false when the rest of the line is to be passed over.
+  bool (*ReadLine)(WordReader& reader, std::string_view* word,
+                   AreaIndex& index);
+  // Once the whole file is read; may be null.
+  void (*FinishIndex)(AreaIndex& index);
+  // Writes the area's block as pending output and counts it in the index
+  // (its name is there already). Returns the block's number, 0 for a layout
+  // without numbers.
+  int64_t (*Write)(TargetFile& file, AreaIndex& index, const AreaEntry& entry);
+};
+
+// Adds a name read from the file, cut as the layout keeps it, and counts the
+// line that named it.
+void AddIndexName(AreaIndex& index, std::string name);
+
+// Every layout, in the order the usage text names them.
+std::span<const TargetLayout* const> Layouts();
+
+// The layout a switch selects: "-" and one of its letters, the whole
+// argument; null for anything else.
+const TargetLayout* LayoutOfSwitch(std::string_view arg);
+// Where the layout stands in Layouts().
+size_t LayoutNumber(const TargetLayout& layout);
+
+#endif  // OVX2BBS_TARGETS_LAYOUT_H_

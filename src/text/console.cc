@@ -1,0 +1,58 @@
+#include "text/console.h"
+
+#include "text/platform.h"
+
+namespace {
+
+constexpr size_t kConsoleBuffer = 64 * 1024;
+
+ErrorLines error_lines = ErrorLines::kStderr;
+
+}  // namespace
+
+Console::Console() : handle_(PlatformStdout()) {
+  terminal_ = PlatformIsTerminal(handle_);
+  utf8_ = PlatformConsoleIsUtf8();
+}
+
+Console::~Console() { Flush(); }
+
+Status Console::Write(std::string_view text) {
+  if (!status_.ok() || text.empty()) return status_;
+  pending_.append(text.data(), text.size());
+  line_open_ = text.back() != '\n';
+  if (terminal_ || pending_.size() >= kConsoleBuffer) return Flush();
+  return status_;
+}
+
+Status Console::Flush() {
+  if (pending_.empty() || !status_.ok()) return status_;
+  int err = 0;
+  if (!PlatformWriteAll(handle_, pending_.data(), pending_.size(), &err)) {
+    status_ = Status::Failure("cannot write console", "standard output",
+                              PlatformReason(err));
+  }
+  pending_.clear();
+  return status_;
+}
+
+void WriteErrorLine(std::string_view text) {
+  if (error_lines == ErrorLines::kNowhere) return;
+  PlatformWriteLine(
+      error_lines == ErrorLines::kStdout ? PlatformStdout() : PlatformStderr(),
+      "ovx2bbs: " + std::string(text));
+}
+
+void DivertErrorLines(ErrorLines to) { error_lines = to; }
+
+bool ErrorsOnTerminal() { return PlatformStderrIsTerminal(); }
+
+void InstallStopHandling() { PlatformInstallStop(); }
+
+void ClaimStandardHandles() { PlatformClaimStandardHandles(); }
+
+uint64_t UnguessableNumber() { return PlatformRandom(); }
+
+LineEnd HostLineEnd() {
+  return PlatformLinesEndCrLf() ? LineEnd::kCrLf : LineEnd::kLf;
+}

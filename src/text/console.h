@@ -1,0 +1,69 @@
+// The standard streams: standard output, written as the console, and standard
+// error, where error lines go; and what the process as a whole needs of the
+// host (its signals, its standard handles, a random number, its line ends).
+#ifndef OVX2BBS_TEXT_CONSOLE_H_
+#define OVX2BBS_TEXT_CONSOLE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/input_file.h"
+#include "text/status.h"
+
+// Standard output: passed on at once when it is a terminal, buffered
+// otherwise. Written, never read; after its first failure every write answers
+// that failure and writes nothing.
+class Console {
+ public:
+  Console();
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  Status Write(std::string_view text);
+  // CR LF, as every line of the console ends.
+  Status EndLine() { return Write("\r\n"); }
+  Status Flush();
+
+  bool IsTerminal() const { return terminal_; }
+  // A terminal that shows UTF-8, as the locale tells.
+  bool ShowsUtf8() const { return utf8_; }
+  // What was written last did not end a line.
+  bool LineOpen() const { return line_open_; }
+
+ private:
+  intptr_t handle_;
+  bool terminal_ = false;
+  bool utf8_ = false;
+  bool line_open_ = false;
+  std::string pending_;
+  Status status_;
+};
+
+// One line on standard error, as "ovx2bbs: <text>".
+void WriteErrorLine(std::string_view text);
+// Where error lines go once standard error turned out to be a file they must
+// not touch.
+enum class ErrorLines { kStderr, kStdout, kNowhere };
+void DivertErrorLines(ErrorLines to);
+// Standard error is a terminal.
+bool ErrorsOnTerminal();
+
+// From now on a keyboard break ends the process at once with status 255, and
+// the host's other requests to stop end it as they would have, but never while
+// blocks are being written to a file. A request ignored when the program
+// started stays ignored. A closed pipe fails the write instead of ending the
+// process.
+void InstallStopHandling();
+// Standard input, output or error that the program was started without is
+// taken up by a handle that reads nothing and refuses writes, so that no file
+// the run opens can take its place: the console text and the warnings would
+// land in the file-area file.
+void ClaimStandardHandles();
+// A number no one can guess, from the host's random source.
+uint64_t UnguessableNumber();
+// The line end of the host's own text files: LF, or CR LF on Windows.
+LineEnd HostLineEnd();
+
+#endif  // OVX2BBS_TEXT_CONSOLE_H_

@@ -1,0 +1,89 @@
+// A DOS text file read from its start: through a window of 64 KiB, up to its
+// end-of-file mark (0x1A) or its end. Its charset is told by its first window.
+// The word reader (words.h) works on the window directly.
+#ifndef OVX2BBS_TEXT_INPUT_FILE_H_
+#define OVX2BBS_TEXT_INPUT_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/status.h"
+
+constexpr unsigned char kCr = 0x0D;
+constexpr unsigned char kLf = 0x0A;
+constexpr unsigned char kEndOfFileMark = 0x1A;
+
+// How lines end in a file, as far as it has been read.
+enum class LineEnd { kUnknown, kCrLf, kLf };
+
+// How a file's text is encoded.
+enum class Charset { kCp866, kUtf8 };
+
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Opens an existing file for reading only; names are used whole, as given.
+  // role names the file in error lines: "source file".
+  Status Open(const std::string& name, const char* role);
+
+  const std::string& name() const { return name_; }
+  // A plain disk file: it has an end, and a length.
+  bool IsDisk() const { return disk_; }
+
+  // Refills the window once it is used up: false at the end of the file and
+  // after a failure, which status() then tells.
+  bool Fill() { return pos_ < len_ || FillSlow(); }
+  const unsigned char* window() const { return window_.data(); }
+  size_t pos() const { return pos_; }
+  size_t len() const { return len_; }
+  void set_pos(size_t pos) { pos_ = pos; }
+  // The first failure of reading; once failed, the file reads as ended.
+  const Status& status() const { return status_; }
+
+  // UTF-8 after a UTF-8 byte-order mark (which is passed over and never read
+  // as data), or when the first window is valid UTF-8 (RFC 3629) holding a
+  // multi-byte sequence; code page 866 otherwise. Reads the first window when
+  // nothing was read yet.
+  Charset charset();
+
+  // Once the data was read to its end: how many bytes of the file stand after
+  // it, 0 when the data runs to the end and more when it ends at a 0x1A.
+  // Reads the rest of the data when it was not read yet. A disk file only.
+  Status BytesAfterData(int64_t* after);
+  // The number of the first line of the data that is neither blank nor a
+  // remark (whose first byte but separators is one of remark_starts), 0 when
+  // there is none. Reads the file again from its start, leaving the reading
+  // where it was. A disk file only.
+  Status FirstLineOfText(std::string_view remark_starts, int64_t* line);
+
+ private:
+  friend class TargetFile;
+  // Reads through a handle that the caller keeps open, from where the handle
+  // stands, as a file not read yet.
+  void Borrow(intptr_t handle, const std::string& name, const char* role);
+  bool FillSlow();
+  void Fail(int err);
+
+  std::string name_;
+  std::string role_;
+  intptr_t handle_ = -1;
+  bool owned_ = false;
+  bool disk_ = false;
+  std::vector<unsigned char> window_;
+  size_t pos_ = 0;  // window_[pos_..len_) not yet consumed
+  size_t len_ = 0;
+  int64_t base_ = 0;  // the file offset of window_[0]
+  bool drained_ = false;
+  bool start_seen_ = false;
+  Charset charset_ = Charset::kCp866;
+  Status status_;
+};
+
+#endif  // OVX2BBS_TEXT_INPUT_FILE_H_
