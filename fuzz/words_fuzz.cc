@@ -47,25 +47,26 @@ std::string FoldedUtf8(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemFile file = MakeMemFile(data, size);
-  ResetIoError();
-  TextFile* f = OpenRead(file.name, "source file");
-  if (f == nullptr) std::abort();
-  size_t words = 0;
-  for (ShortString w = ReadWord(f); !w.empty(); w = ReadWord(f)) {
-    if (w.size() > kShortMax) std::abort();
-    for (char c : w) {
-      if (!WordChars[static_cast<unsigned char>(c)]) std::abort();
+  {
+    InputFile f;
+    if (!f.Open(file.name, "source file").ok()) std::abort();
+    WordReader reader(f);
+    size_t words = 0;
+    for (std::string w(reader.Next()); !w.empty(); w = reader.Next()) {
+      if (w.size() > kShortMax) std::abort();
+      for (char c : w) {
+        if (!WordChars[static_cast<unsigned char>(c)]) std::abort();
+      }
+      std::string folded = FoldedCp866(w);
+      if (UpperCase(w, Charset::kCp866) != folded) std::abort();
+      if (UpperCase(w, Charset::kUtf8) != FoldedUtf8(w)) std::abort();
+      if (!FoldsTo(w, folded)) std::abort();
+      if (FoldsTo(w, "AREA") != (folded == "AREA")) std::abort();
+      if (++words > size) std::abort();  // a reader that never ends
     }
-    std::string folded = FoldedCp866(w);
-    if (UpperCase(w, Charset::kCp866) != folded) std::abort();
-    if (UpperCase(w, Charset::kUtf8) != FoldedUtf8(w)) std::abort();
-    if (!FoldsTo(w, folded)) std::abort();
-    if (FoldsTo(w, "AREA") != (folded == "AREA")) std::abort();
-    if (++words > size) std::abort();  // a reader that never ends
+    if (!reader.Next().empty() || !reader.AtEnd()) std::abort();
+    if (!reader.status().ok()) std::abort();
   }
-  if (!ReadWord(f).empty() || !AtEnd(f)) std::abort();
-  CloseFile(f);
-  if (IoFailed()) std::abort();
   close(file.fd);
   return 0;
 }

@@ -244,14 +244,15 @@ TEST(Help, ExplainsTheArguments) {
   }
 }
 
-// A dry run prints what the real run prints, and leaves every file as it was,
-// a missing one missing.
+// A dry run prints what the real run prints, failures and statuses included,
+// and leaves every file as it was, a missing one missing.
 TEST(DryRun, PrintsTheRealRunAndTouchesNothing) {
   const std::string list = kList + "AREA b c:\\b\\ DESC Old\r\n";
   struct {
     const char* name;
     std::optional<std::string> target;
-    bool read_only;
+    bool read_only;  // the file, or for a new file its folder, as nobody
+    const char* target_name = "tgt";
   } rows[] = {
       {"NewTarget", std::nullopt, false},
       {"ExistingTarget", Tornado("Old", "C:\\B\\") + "\x1A junk after the mark",
@@ -259,6 +260,9 @@ TEST(DryRun, PrintsTheRealRunAndTouchesNothing) {
       {"ReadOnlyTarget", Tornado("Old", "C:\\B\\"), true},
       {"ReadOnlyTargetHoldingEveryArea",
        Tornado("Old", "C:\\B\\") + Tornado("Apps", "C:\\A\\"), true},
+      {"NewTargetInFolderNotWritable", std::nullopt, true},
+      {"TargetInMissingFolder", std::nullopt, false, "missing/tgt"},
+      {"DirectoryAsTarget", std::nullopt, false, "adir"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -273,13 +277,14 @@ TEST(DryRun, PrintsTheRealRunAndTouchesNothing) {
     for (int dry = 0; dry < 2; ++dry) {
       ScratchDir dir;
       WriteBytes(dir / "src", list);
+      ASSERT_EQ(mkdir((dir / "adir").c_str(), 0755), 0);
       if (row.target) WriteBytes(dir / "tgt", *row.target);
-      if (row.read_only) {
+      if (row.read_only && row.target) {
         ASSERT_EQ(chmod((dir / "tgt").c_str(), 0444), 0);
       }
       RunOptions options;
       options.as_nobody = row.read_only && geteuid() == 0;
-      std::vector<std::string> args = {"src", "tgt", "-T"};
+      std::vector<std::string> args = {"src", row.target_name, "-T"};
       if (dry) args.insert(args.begin(), "--dry-run");
       runs[dry] = RunProgram(dir.path(), args, options);
       after[dry] = ReadBytes(dir / "tgt");

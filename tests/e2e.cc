@@ -259,6 +259,9 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
       _exit(123);
     }
   }
+  for (const auto& setting : options.env) {
+    putenv(const_cast<char*>(setting.c_str()));
+  }
   // The test runner may leave SIGINT ignored or blocked; the program must see
   // it.
   signal(SIGINT, options.break_ignored ? SIG_IGN : SIG_DFL);

@@ -38,11 +38,12 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::optional<std::string> ReadBytes(const std::string& path);
 
 struct RunOptions {
-  std::string stdout_path;      // where stdout goes instead of being captured
-  std::string stderr_path;      // the same for stderr
-  bool outputs_append = false;  // those two opened as ">>" opens them
-  bool stdout_closed = false;   // the program starts without stdout
-  bool stderr_closed = false;   // or without stderr
+  std::string stdout_path;       // where stdout goes instead of being captured
+  std::string stderr_path;       // the same for stderr
+  bool outputs_append = false;   // those two opened as ">>" opens them
+  std::vector<std::string> env;  // "NAME=value" settings for the child
+  bool stdout_closed = false;    // the program starts without stdout
+  bool stderr_closed = false;    // or without stderr
   bool break_ignored =
       false;  // started with SIGINT ignored, as a background job
   long file_size_limit = -1;  // RLIMIT_FSIZE for the child, in bytes

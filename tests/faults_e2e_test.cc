@@ -75,6 +75,29 @@ TEST_P(FullDisk, KeepsOnlyWholeBlocks) {
 INSTANTIATE_TEST_SUITE_P(Cases, FullDisk, testing::ValuesIn(kDiskCases),
                          RowName());
 
+// A failure is no end of the list: a run stopped by a full disk tells that,
+// and nothing of where its list would end (a list without LINKS lines ends
+// each area at the next AREA, which a failed read would make look missing).
+TEST(FullDisk, NoWarningAfterTheFailure) {
+  std::string source;
+  for (int i = 0; i < 3000; ++i) {
+    std::string n = std::to_string(i);
+    source +=
+        "AREA tag" + n + " c:\\files\\" + n + "\\\r\nDESC Files " + n + "\r\n";
+  }
+  for (const char* sw : {"-T", "-M"}) {
+    SCOPED_TRACE(sw);
+    ScratchDir dir;
+    WriteBytes(dir / "src", source);
+    RunOptions options;
+    options.file_size_limit = 100 * 1024;
+    RunResult r = RunProgram(dir.path(), {"src", "tgt", sw}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ovx2bbs: cannot write target file: tgt: " +
+                         Reason(Why::kTooLarge) + "\n");
+  }
+}
+
 // stdout refusing every write: the run is told as failed, and the target holds
 // whole blocks. With more marks than the console holds, the failure comes in
 // the middle.

@@ -286,6 +286,29 @@ TEST(TargetIsStdout, RefusedUntouched) {
   }
 }
 
+// On a file system without locks nothing keeps a second run out: the run says
+// so once, and goes on.
+TEST(Lock, NoLocksAreTold) {
+  if (TestingWindowsBuild() || HasRunner()) {
+    GTEST_SKIP() << "the file system without locks is a library loaded before "
+                    "the C library, which only a Linux program run directly "
+                    "takes";
+  }
+#ifdef OVX2BBS_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer's runtime must be the first library loaded";
+#endif
+  ScratchDir dir;
+  WriteBytes(dir / "src", Areas(2));
+  RunOptions options;
+  options.env = {std::string("LD_PRELOAD=") + OVX2BBS_NOLOCK_SHIM};
+  RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "ovx2bbs: warning: tgt: this file system cannot lock it; a second "
+            "run at the same time could mix its blocks with this one's\n");
+  EXPECT_EQ(Visible(r.out), Visible(Console("++")));
+}
+
 // A FIFO is written to, never read: the run waits for its reader, and every
 // block gets through, well beyond what a pipe holds at once.
 TEST(FifoTarget, EveryBlockReachesTheReader) {

@@ -9,7 +9,7 @@ constexpr size_t kBlockBatch = 64 * 1024;
 // Progress marks wait on the console until their blocks are in the file, so
 // that a mark shown always means its block is there, even after a break or a
 // full disk.
-struct HeldMarks {
+struct HeldProgressMarks {
   std::string marks;
   // For each block waiting to be written, where its mark begins in marks.
   std::vector<size_t> block_marks;
@@ -18,7 +18,8 @@ struct HeldMarks {
 // Writes the pending blocks out, then shows the marks of those that landed and
 // of the areas present among them. The mark of a block that failed, and all
 // after it, are never shown.
-Status ReleaseMarks(AreaFile& target, Console& console, HeldMarks& held) {
+Status ReleaseProgressMarks(AreaFile& target, Console& console,
+                            HeldProgressMarks& held) {
   size_t landed = 0;
   Status written = target.Flush(&landed);
   size_t shown = held.marks.size();
@@ -30,8 +31,8 @@ Status ReleaseMarks(AreaFile& target, Console& console, HeldMarks& held) {
   return written.ok() ? told : written;
 }
 
-Status ShowMark(AreaFile& target, Console& console, HeldMarks& held,
-                bool added) {
+Status ShowProgressMark(AreaFile& target, Console& console,
+                        HeldProgressMarks& held, bool added) {
   std::string_view mark;
   if (console.ShowsUtf8()) {
     mark = added ? "\u2592" : "\u2591";
@@ -42,17 +43,18 @@ Status ShowMark(AreaFile& target, Console& console, HeldMarks& held,
   held.marks.append(mark.data(), mark.size());
   if (target.PendingBytes() >= kBlockBatch || console.IsTerminal() ||
       held.marks.size() >= kBlockBatch) {
-    return ReleaseMarks(target, console, held);
+    return ReleaseProgressMarks(target, console, held);
   }
   return Status();
 }
 
 // Hands one area to the file: appended when the file lacks it.
 Status ConvertArea(ListArea& area, AreaFile& target, Console& console,
-                   Reporter& reporter, Conversion& run, HeldMarks& held) {
+                   Reporter& reporter, Conversion& run,
+                   HeldProgressMarks& held) {
   if (run.reread_every_area) {
     // The marks of the blocks written out before the file is read again.
-    Status s = ReleaseMarks(target, console, held);
+    Status s = ReleaseProgressMarks(target, console, held);
     if (s.ok()) s = target.Reindex();
     if (!s.ok()) return s;
   }
@@ -74,14 +76,14 @@ Status ConvertArea(ListArea& area, AreaFile& target, Console& console,
                          "same name, \"" +
                          area.entry.name + "\"");
   }
-  return ShowMark(target, console, held, added);
+  return ShowProgressMark(target, console, held, added);
 }
 
 }  // namespace
 
 Status ConvertAreas(AreaListReader& list, AreaFile& target, Console& console,
                     Reporter& reporter, Conversion& run) {
-  HeldMarks held;
+  HeldProgressMarks held;
   ListArea area;
   std::vector<ListWarning> warnings;
   Status s;
@@ -97,6 +99,6 @@ Status ConvertAreas(AreaListReader& list, AreaFile& target, Console& console,
     if (!s.ok()) break;
   }
   if (s.ok()) s = list.status();
-  Status released = ReleaseMarks(target, console, held);
+  Status released = ReleaseProgressMarks(target, console, held);
   return s.ok() ? released : s;
 }

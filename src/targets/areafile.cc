@@ -11,7 +11,7 @@ Status AreaFile::Open(const std::string& name, const TargetLayout& layout,
   return file_.Open(name, dry);
 }
 
-// Only a key that opens its line counts: the layout's ReadLine is handed the
+// Only a key that opens its line counts: the layout's read_line is handed the
 // first word of every line that one of its keys, or a block key of any
 // layout, may begin.
 Status AreaFile::ReadLines() {
@@ -32,11 +32,11 @@ Status AreaFile::ReadLines() {
       for (size_t i = 0; i < layouts.size(); ++i) {
         index_.block_lines[i] += FoldsTo(word, block_keys[i]);
       }
-      if (layout_->ReadLine(reader, &word, index_)) continue;
+      if (layout_->read_line(reader, &word, index_)) continue;
     }
     word = reader.NextOpeningLine(starts);
   }
-  if (layout_->FinishIndex != nullptr) layout_->FinishIndex(index_);
+  if (layout_->finish_index != nullptr) layout_->finish_index(index_);
   index_.line_end = reader.FirstLineEnd();
   return reader.status();
 }
@@ -125,7 +125,7 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaOutcome* outcome,
     case NameWas::kNew:
       break;
   }
-  *number = layout_->Write(file_, index_, entry);
+  *number = layout_->write(file_, index_, entry);
   *outcome = AreaOutcome::kAdded;
   if (reindexed_) added_.insert(entry.name);
   return Status();

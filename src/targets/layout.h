@@ -50,20 +50,20 @@ struct TargetLayout {
   // The most bytes of a name the BBS keeps; longer ones are cut to fit, on
   // the list and in the file alike.
   size_t name_max;
-  // The first bytes of the keys ReadLine looks at: lines beginning otherwise
+  // The first bytes of the keys read_line looks at: lines beginning otherwise
   // are passed over unread.
   LineStarts key_starts;
   // Reads into the index the line that *word, its first word, opens. True
   // when it read on to the first word of the next line (left in *word, empty
   // at the end); false when the rest of the line is to be passed over.
-  bool (*ReadLine)(WordReader& reader, std::string_view* word,
-                   AreaIndex& index);
+  bool (*read_line)(WordReader& reader, std::string_view* word,
+                    AreaIndex& index);
   // Once the whole file is read; may be null.
-  void (*FinishIndex)(AreaIndex& index);
+  void (*finish_index)(AreaIndex& index);
   // Writes the area's block as pending output and counts it in the index
   // (its name is there already). Returns the block's number, 0 for a layout
   // without numbers.
-  int64_t (*Write)(TargetFile& file, AreaIndex& index, const AreaEntry& entry);
+  int64_t (*write)(TargetFile& file, AreaIndex& index, const AreaEntry& entry);
 };
 
 // Adds a name read from the file, cut as the layout keeps it, and counts the

@@ -114,7 +114,7 @@ const TargetLayout kMaximusLayout = {
     .remark_starts = "%;",
     .name_max = kMaximusNameMax,
     .key_starts = MakeLineStarts("DF"),
-    .ReadLine = ReadMaximusLine,
-    .FinishIndex = FinishMaximusIndex,
-    .Write = WriteMaximusArea,
+    .read_line = ReadMaximusLine,
+    .finish_index = FinishMaximusIndex,
+    .write = WriteMaximusArea,
 };

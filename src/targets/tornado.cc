@@ -59,7 +59,7 @@ const TargetLayout kTornadoLayout = {
     .remark_starts = ";",
     .name_max = kTornadoNameMax,
     .key_starts = MakeLineStarts("NA"),
-    .ReadLine = ReadTornadoLine,
-    .FinishIndex = nullptr,
-    .Write = WriteTornadoArea,
+    .read_line = ReadTornadoLine,
+    .finish_index = nullptr,
+    .write = WriteTornadoArea,
 };

@@ -262,6 +262,13 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
         return true;
       }
     }
+    if (look < 0 && errno == ENOENT && mode == TargetMode::kDry &&
+        faccessat(folder, ".", W_OK, AT_EACCESS) != 0) {
+      // The real run would make the file here, and be refused.
+      *err = errno;
+      Close(folder);
+      return false;
+    }
     if (look < 0) {
       *err = errno == ENOENT && mode != TargetMode::kAppend ? 0 : errno;
       Close(folder);
