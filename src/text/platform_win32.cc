@@ -88,21 +88,19 @@ PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
                                   int* err, std::string* unsafe) {
   *write_err = 0;
   unsafe->clear();
-  if (mode != TargetMode::kAppend) {
-    DWORD attributes = GetFileAttributesW(WideName(name).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      *err = 0;
-      return kNoHandle;
-    }
-  }
   // Writes go to the end of the file (see PlatformWriteAll); writing data is
-  // needed too, for the cut at the end-of-file mark.
+  // needed too, for the cut at the end-of-file mark. A dry run asks for the
+  // same, to meet the refusal a real run would.
   DWORD access =
       mode == TargetMode::kProbe ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   PlatformHandle h =
       Open(name, access,
            mode == TargetMode::kAppend ? OPEN_ALWAYS : OPEN_EXISTING, err);
+  if (h == kNoHandle && mode != TargetMode::kAppend &&
+      *err == ERROR_FILE_NOT_FOUND) {
+    *err = 0;  // missing, in a folder that is there: it reads as empty
+    return kNoHandle;
+  }
   if (h != kNoHandle && mode == TargetMode::kAppend) {
     place->created = GetLastError() != ERROR_ALREADY_EXISTS;
   }
