@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "e2e.h"
-#include "targets/block.h"
 #include "text/input_file.h"
 #include "text/words.h"
 
@@ -173,17 +172,6 @@ TEST_F(TargetFileTest, RefusedWriteIsTold) {
   EXPECT_EQ(landed, 0u);
   EXPECT_EQ(s.Line(),
             "cannot write target file: /dev/full: No space left on device");
-}
-
-TEST(PutNumber, WritesEveryValue) {
-  BlockText block;
-  for (int64_t n : {int64_t{0}, int64_t{7}, int64_t{-1}, int64_t{32767},
-                    int64_t{32768}, int64_t{-32769}, INT64_MIN}) {
-    PutNumber(block, n);
-    Put(block, " ");
-  }
-  EXPECT_EQ(std::string(block.bytes, block.used),
-            "0 7 -1 32767 32768 -32769 -9223372036854775808 ");
 }
 
 }  // namespace

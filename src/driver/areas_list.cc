@@ -92,6 +92,7 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
     return Found::kPassedOver;
   }
   AreaEntry& entry = area->entry;
+  entry.tag = tag_;
   FoldInto(entry.name, tag_, charset);
   // A Unix path names its directory in its own letter case.
   if (IsUnixPath(path_)) {

@@ -9,6 +9,7 @@
 #include "driver/reporter.h"
 #include "targets/areafile.h"
 #include "targets/layout.h"
+#include "targets/template.h"
 #include "text/console.h"
 #include "text/input_file.h"
 
@@ -51,6 +52,9 @@ void WriteHelp(Console& console) {
       "                 cut and append nothing",
       "  -v, --verbose  after the count, list each area appended: its number",
       "                 (Maximus), its name and its path",
+      "  --template FILE  make each new area's block from FILE, a block of the",
+      "                 layout with {name} {path} {filelist} {tag} {number}",
+      "  --print-template -T|-M  print the built-in block as such a template",
       "  --             end of the options: the next argument is the list",
       "  -h, --help, /? this text;  --version  the version",
       "",
@@ -74,6 +78,7 @@ struct CommandLine {
   const TargetLayout* layout = nullptr;
   bool dry_run = false;  // read both files, print everything, write nothing
   bool verbose = false;  // list the areas appended after the count
+  const char* template_file = nullptr;  // the sysop's own block
 };
 
 // Options stand before the three arguments, and only when there are more than
@@ -92,6 +97,8 @@ bool ParseOptions(int argc, const char* const argv[], CommandLine* line) {
       line->dry_run = true;
     } else if (arg == "-v" || arg == "--verbose") {
       line->verbose = true;
+    } else if (arg == "--template" && argc - i > 4) {
+      line->template_file = argv[++i];
     } else {
       return false;
     }
@@ -123,9 +130,9 @@ void WriteAddedList(Console& console, const Conversion& run, bool dry) {
 // The steps of a conversion, each of which may end the run.
 class Converter {
  public:
-  Converter(const CommandLine& line, const RunSettings& settings,
-            Console& console, Reporter& reporter)
-      : line_(line), console_(console), reporter_(reporter) {
+  Converter(const CommandLine& line, const BlockTemplate& plate,
+            const RunSettings& settings, Console& console, Reporter& reporter)
+      : line_(line), plate_(plate), console_(console), reporter_(reporter) {
     run_.list_name = line.list;
     run_.keep_added = line.verbose;
     run_.reread_every_area = settings.reread_every_area;
@@ -168,7 +175,8 @@ class Converter {
   Status OpenTarget() {
     for (int attempt = 0; attempt < kMostOpens; ++attempt) {
       target_ = std::make_unique<AreaFile>();
-      Status s = target_->Open(line_.target, *line_.layout, line_.dry_run);
+      Status s =
+          target_->Open(line_.target, *line_.layout, plate_, line_.dry_run);
       if (!s.ok()) return s;
       TargetFile& file = target_->file();
       s = RefuseStandardHandles(file);
@@ -255,6 +263,7 @@ class Converter {
   }
 
   const CommandLine& line_;
+  const BlockTemplate& plate_;
   Console& console_;
   Reporter& reporter_;
   Conversion run_;
@@ -283,6 +292,13 @@ int RunConverter(int argc, const char* const argv[],
   Console console;
   Reporter reporter(console);
 
+  if (argc == 3 && std::string_view(argv[1]) == "--print-template") {
+    const TargetLayout* layout = LayoutOfSwitch(argv[2]);
+    if (layout != nullptr) {
+      console.Write(BuiltInTemplateText(*layout));
+      return Finish(console, reporter, Status(), kExitConverted);
+    }
+  }
   if (argc == 2) {
     std::string_view arg = argv[1];
     if (arg == "--version") {
@@ -307,7 +323,18 @@ int RunConverter(int argc, const char* const argv[],
     WriteLine(console, "Invalid switch!");
     return Finish(console, reporter, Status(), kExitUsage);
   }
-  Converter converter(line, settings, console, reporter);
+  // The template is checked before anything is touched: a block the BBS
+  // could not read would be in the file for good.
+  BlockTemplate plate = BuiltInTemplate(*line.layout);
+  if (line.template_file != nullptr) {
+    Status s = ReadTemplate(line.template_file, *line.layout, &plate);
+    if (!s.ok()) {
+      WriteTitle(console);
+      reporter.Failure(s);
+      return kExitUsage;
+    }
+  }
+  Converter converter(line, plate, settings, console, reporter);
   Status s = converter.Run();
   return Finish(console, reporter, s, kExitConverted);
 }

@@ -4,10 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "targets/block.h"
+
 Status AreaFile::Open(const std::string& name, const TargetLayout& layout,
-                      bool dry) {
+                      const BlockTemplate& plate, bool dry) {
   layout_ = &layout;
-  index_.name_max = layout.name_max;
+  plate_ = &plate;
+  index_.name_max = plate.name_max;
   return file_.Open(name, dry);
 }
 
@@ -125,7 +128,17 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaOutcome* outcome,
     case NameWas::kNew:
       break;
   }
-  *number = layout_->write(file_, index_, entry);
+  int64_t taken =
+      layout_->take_number != nullptr ? layout_->take_number(index_) : 0;
+  std::string_view eol = BlockLineEnd(index_.line_end, layout_->host_line_ends);
+  block_.clear();
+  BeginBlock(file_, eol, &block_);
+  FillTemplate(*plate_, {entry.name, entry.path, entry.tag, taken}, eol,
+               &block_);
+  file_.Append(block_);
+  file_.EndBlock();
+  // A block that names itself by its tag has no number to tell.
+  *number = plate_->numbered ? taken : 0;
   *outcome = AreaOutcome::kAdded;
   if (reindexed_) added_.insert(entry.name);
   return Status();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "targets/layout.h"
+#include "targets/template.h"
 #include "text/status.h"
 #include "text/target_file.h"
 
@@ -22,8 +23,10 @@ enum class AreaOutcome {
 
 class AreaFile {
  public:
-  // Opens the file (see TargetFile::Open), not locked yet.
-  Status Open(const std::string& name, const TargetLayout& layout, bool dry);
+  // Opens the file (see TargetFile::Open), not locked yet; its blocks are
+  // made from plate, a template of the layout.
+  Status Open(const std::string& name, const TargetLayout& layout,
+              const BlockTemplate& plate, bool dry);
   // The file, for the steps of opening it: the lock, the standard handles,
   // the repair of a run that died.
   TargetFile& file() { return file_; }
@@ -44,7 +47,8 @@ class AreaFile {
   Status Reindex();
 
   // Appends the area's block unless the file holds an area of that name; the
-  // entry's name is cut first to what the layout keeps. The block is pending
+  // entry's name is cut first to what the BBS reads of the template's name
+  // line. The block is pending
   // until Flush; *number is its number (0 for a layout without numbers).
   Status AddArea(AreaEntry& entry, AreaOutcome* outcome, int64_t* number);
   size_t PendingBytes() const { return file_.PendingBytes(); }
@@ -61,6 +65,8 @@ class AreaFile {
 
   TargetFile file_;
   const TargetLayout* layout_ = nullptr;
+  const BlockTemplate* plate_ = nullptr;
+  std::string block_;  // kept, so that a long list does not allocate for each
   AreaIndex index_;
   bool reindexed_ = false;
   std::set<std::string> added_;  // only once reindexed: this run's names

@@ -21,6 +21,7 @@
 struct AreaEntry {
   std::string name;
   std::string path;
+  std::string tag;  // as written in the list
 };
 
 // What the file holds, as read when it was opened, and every block appended
@@ -60,10 +61,25 @@ struct TargetLayout {
                     AreaIndex& index);
   // Once the whole file is read; may be null.
   void (*finish_index)(AreaIndex& index);
-  // Writes the area's block as pending output and counts it in the index
-  // (its name is there already). Returns the block's number, 0 for a layout
+
+  // The block appended for an area, as template lines (template.h), ending
+  // with a null: what a run writes without --template.
+  const char* const* block_lines;
+  // A template's first line: the block key and one of these (null-ended).
+  const char* const* open_values;
+  // The line a template's block ends with, or null.
+  const char* end_line;
+  // The one line that names the area, as the rerun reads it back.
+  const char* name_line;         // "Name \"{name}\""
+  const char* const* name_keys;  // the first words that name an area, folded
+  // The most bytes the BBS reads of a line (0: no limit): the name line of a
+  // template is kept within it.
+  size_t line_max;
+  // A new file gets the host's line ends (else CR LF).
+  bool host_line_ends;
+  // The number of the next block, counted as taken; null for a layout
   // without numbers.
-  int64_t (*write)(TargetFile& file, AreaIndex& index, const AreaEntry& entry);
+  int64_t (*take_number)(AreaIndex& index);
 };
 
 // Adds a name read from the file, cut as the layout keeps it, and counts the

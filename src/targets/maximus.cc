@@ -4,9 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "targets/block.h"
-#include "text/console.h"
-
 namespace {
 
 // The number a word is the decimal text of, or 0 when none is: no sign, no
@@ -22,10 +19,10 @@ int64_t NumberWritten(std::string_view word) {
   return n;
 }
 
-// The most bytes of a name Maximus keeps: its compiler reads a line of at most
-// 119 bytes, 16 of them before the value. A longer line is split, and its tail
-// read as a statement of its own.
-constexpr size_t kMaximusNameMax = 103;
+// The most bytes of a line Maximus's compiler reads; with the 16 bytes before
+// the value of the built-in Desc line, the most bytes of a name.
+constexpr size_t kMaximusLineMax = 119;
+constexpr size_t kMaximusNameMax = kMaximusLineMax - 16;
 
 // What the Maximus layout keeps of a file: its "Desc" lines and blocks
 // appended, and the numbers after "FileArea" in the file as it was, ascending
@@ -76,32 +73,28 @@ int64_t NextNumber(const MaximusNumbers& numbers) {
   return n;
 }
 
-int64_t WriteMaximusArea(TargetFile& file, AreaIndex& index,
-                         const AreaEntry& entry) {
-  // Maximus for Unix keeps a CR as part of each value it reads: a new file, or
-  // one without a line end yet, gets the host's own line ends.
-  BlockText block;
-  BeginBlock(
-      file,
-      index.line_end == LineEnd::kUnknown ? HostLineEnd() : index.line_end,
-      block);
+int64_t TakeMaximusNumber(AreaIndex& index) {
   MaximusNumbers& numbers = Numbers(index);
   int64_t number = NextNumber(numbers);
-  Put(block, "FileArea ");
-  PutNumber(block, number);
-  EndBlockLine(block);
-  PutBlockLine(block, "   ACS          Demoted");
-  PutBlockLine(block, "   Desc         ", entry.name);
-  PutBlockLine(block, "   Download     ", entry.path);
-  PutBlockLine(block, "   Upload       ", entry.path);
-  PutBlockLine(block, "End FileArea");
-  PutBlockLine(block, ";");
-  WriteBlock(file, block);
   ++numbers.areas;
   // Numbers of appended blocks stay below search_from, where no search goes.
   numbers.search_from = number + 1;
   return number;
 }
+
+constexpr const char* kMaximusBlock[] = {
+    "FileArea {number}",
+    "   ACS          Demoted",
+    "   Desc         {name}",
+    "   Download     {path}",
+    "   Upload       {path}",
+    "End FileArea",
+    ";",
+    nullptr,
+};
+
+constexpr const char* kMaximusOpenValues[] = {"{number}", "{tag}", nullptr};
+constexpr const char* kMaximusNameKeys[] = {"DESC", "DESCRIPTION", nullptr};
 
 }  // namespace
 
@@ -116,5 +109,15 @@ const TargetLayout kMaximusLayout = {
     .key_starts = MakeLineStarts("DF"),
     .read_line = ReadMaximusLine,
     .finish_index = FinishMaximusIndex,
-    .write = WriteMaximusArea,
+    .block_lines = kMaximusBlock,
+    .open_values = kMaximusOpenValues,
+    .end_line = "End FileArea",
+    .name_line = "Desc {name}",
+    .name_keys = kMaximusNameKeys,
+    // Maximus's compiler reads a line of at most 119 bytes; a longer one is
+    // split, and its tail read as a statement of its own.
+    .line_max = kMaximusLineMax,
+    // Maximus for Unix keeps a CR as part of each value it reads.
+    .host_line_ends = true,
+    .take_number = TakeMaximusNumber,
 };

@@ -1,7 +1,5 @@
 #include "targets/tornado.h"
 
-#include "targets/block.h"
-
 namespace {
 
 // The most bytes of a name Tornado keeps.
@@ -18,35 +16,24 @@ bool ReadTornadoLine(WordReader& reader, std::string_view* word,
   return true;
 }
 
-int64_t WriteTornadoArea(TargetFile& file, AreaIndex& index,
-                         const AreaEntry& entry) {
-  const std::string& path = entry.path;
-  BlockText block;
-  BeginBlock(file, index.line_end, block);
-  PutBlockLine(block, "[FileArea]");
-  Put(block, "Name           \"");
-  Put(block, entry.name);
-  PutBlockLine(block, "\"");
-  PutBlockLine(block, "DLPath         ", path);
-  // Written whole: a long path must not lose the end of its file-list name.
-  // The list always lies inside the directory, whatever the path ends with.
-  Put(block, "FileList       ");
-  Put(block, path);
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') {
-    Put(block, IsUnixPath(path) ? "/" : "\\");
-  }
-  PutBlockLine(block, "FILES.BBS");
-  PutBlockLine(block, "ULPath         ", path);
-  PutBlockLine(block, "Scan_NewFiles  Yes");
-  PutBlockLine(block, "DL_Security    0");
-  PutBlockLine(block, "UL_Security    0");
-  PutBlockLine(block, "List_Security  0");
-  PutBlockLine(block, "Show_Security  0");
-  PutBlockLine(block, "Group          ALL");
-  PutBlockLine(block, ";");
-  WriteBlock(file, block);
-  return 0;
-}
+constexpr const char* kTornadoBlock[] = {
+    "[FileArea]",
+    "Name           \"{name}\"",
+    "DLPath         {path}",
+    "FileList       {filelist}",
+    "ULPath         {path}",
+    "Scan_NewFiles  Yes",
+    "DL_Security    0",
+    "UL_Security    0",
+    "List_Security  0",
+    "Show_Security  0",
+    "Group          ALL",
+    ";",
+    nullptr,
+};
+
+constexpr const char* kTornadoOpenValues[] = {"", nullptr};
+constexpr const char* kTornadoNameKeys[] = {"NAME", "AREA", nullptr};
 
 }  // namespace
 
@@ -61,5 +48,12 @@ const TargetLayout kTornadoLayout = {
     .key_starts = MakeLineStarts("NA"),
     .read_line = ReadTornadoLine,
     .finish_index = nullptr,
-    .write = WriteTornadoArea,
+    .block_lines = kTornadoBlock,
+    .open_values = kTornadoOpenValues,
+    .end_line = nullptr,
+    .name_line = "Name \"{name}\"",
+    .name_keys = kTornadoNameKeys,
+    .line_max = 0,
+    .host_line_ends = false,
+    .take_number = nullptr,
 };

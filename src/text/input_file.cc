@@ -205,3 +205,22 @@ Status InputFile::FirstLineOfText(std::string_view remark_starts,
     at += got;
   }
 }
+
+Status ReadWholeFile(const std::string& name, const char* role,
+                     size_t most_bytes, std::string* bytes) {
+  InputFile file;
+  Status s = file.Open(name, role);
+  if (!s.ok()) return s;
+  bytes->clear();
+  while (file.Fill()) {
+    bytes->append(reinterpret_cast<const char*>(file.window()) + file.pos(),
+                  file.len() - file.pos());
+    file.set_pos(file.len());
+    if (bytes->size() > most_bytes) {
+      return Status::Failure(
+          std::string(role) + " is too long", name,
+          "more than " + std::to_string(most_bytes) + " bytes");
+    }
+  }
+  return file.status();
+}

@@ -86,4 +86,8 @@ class InputFile {
   Status status_;
 };
 
+// The whole of a small file, at most most_bytes of it (a longer one fails).
+Status ReadWholeFile(const std::string& name, const char* role,
+                     size_t most_bytes, std::string* bytes);
+
 #endif  // OVX2BBS_TEXT_INPUT_FILE_H_

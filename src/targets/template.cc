@@ -1,0 +1,302 @@
+#include "targets/template.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "targets/block.h"
+#include "text/input_file.h"
+#include "text/words.h"
+
+namespace {
+
+// A template longer than this is no block.
+constexpr size_t kMostTemplateBytes = 64 * 1024;
+
+struct Placeholder {
+  const char* text;
+  BlockTemplate::Part part;
+};
+
+constexpr Placeholder kPlaceholders[] = {
+    {"{name}", BlockTemplate::Part::kName},
+    {"{path}", BlockTemplate::Part::kPath},
+    {"{filelist}", BlockTemplate::Part::kFileList},
+    {"{tag}", BlockTemplate::Part::kTag},
+    {"{number}", BlockTemplate::Part::kNumber},
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The first word of a line, and the rest after the blanks that follow it.
+std::string_view FirstWord(std::string_view line, std::string_view* rest) {
+  line = Trimmed(line);
+  size_t end = 0;
+  while (end < line.size() && !IsBlank(line[end])) ++end;
+  *rest = Trimmed(line.substr(end));
+  return line.substr(0, end);
+}
+
+bool IsRemark(std::string_view line, const TargetLayout& layout) {
+  line = Trimmed(line);
+  return !line.empty() && std::strchr(layout.remark_starts, line[0]) != nullptr;
+}
+
+// Splits the template's text into lines at CR LF, LF or a lone CR; a missing
+// last line end and blank lines at the end change nothing.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  while (!lines.empty() && Trimmed(lines.back()).empty()) lines.pop_back();
+  return lines;
+}
+
+struct Checker {
+  const std::string& file;
+  const TargetLayout& layout;
+
+  Status Fail(size_t line, const std::string& what, const std::string& reason,
+              const std::string& hint = "") const {
+    return Status::Failure(what, file + ":" + std::to_string(line + 1), reason,
+                           hint);
+  }
+  std::string Kind() const {
+    return std::string("template is not a ") + layout.title + " block";
+  }
+};
+
+// Adds the pieces of one line; an unknown placeholder (a "{" word of letters
+// "}" that names none) is refused.
+Status AddPieces(const Checker& check, size_t number, const std::string& line,
+                 BlockTemplate* plate) {
+  std::string text;
+  for (size_t i = 0; i < line.size();) {
+    const Placeholder* found = nullptr;
+    for (const Placeholder& p : kPlaceholders) {
+      if (line.compare(i, std::strlen(p.text), p.text) == 0) found = &p;
+    }
+    if (found != nullptr) {
+      if (!text.empty())
+        plate->pieces.push_back({BlockTemplate::Part::kText, text});
+      text.clear();
+      plate->pieces.push_back({found->part, ""});
+      plate->numbered =
+          plate->numbered || found->part == BlockTemplate::Part::kNumber;
+      i += std::strlen(found->text);
+      continue;
+    }
+    if (line[i] == '{') {
+      size_t end = i + 1;
+      while (end < line.size() &&
+             std::isalpha(static_cast<unsigned char>(line[end])))
+        ++end;
+      if (end > i + 1 && end < line.size() && line[end] == '}') {
+        return check.Fail(number, "template has an unknown placeholder",
+                          line.substr(i, end + 1 - i),
+                          "(known: {name} {path} {filelist} {tag} {number})");
+      }
+    }
+    text += line[i++];
+  }
+  if (!text.empty())
+    plate->pieces.push_back({BlockTemplate::Part::kText, text});
+  plate->pieces.push_back({BlockTemplate::Part::kLineEnd, ""});
+  return Status();
+}
+
+// The name line as the layout writes it: its key, blanks, and the name as the
+// rerun reads it back ("{name}", in quotes for Tornado). What stands before
+// the name takes from the room the BBS reads of a line.
+Status CheckNameLine(const Checker& check, size_t number,
+                     const std::string& line, BlockTemplate* plate) {
+  std::string_view form_rest;
+  std::string_view form_key = FirstWord(check.layout.name_line, &form_rest);
+  std::string_view rest;
+  std::string_view key = FirstWord(line, &rest);
+  if (!FoldsTo(key, UpperCase(form_key)) || rest != form_rest) {
+    return check.Fail(number, "template's name line is not as the BBS reads it",
+                      std::string("it must read ") + check.layout.name_line);
+  }
+  size_t before = line.find("{name}");
+  size_t after = line.size() - before - std::strlen("{name}");
+  plate->name_max = check.layout.name_max;
+  if (check.layout.line_max > 0) {
+    if (before + after >= check.layout.line_max) {
+      return check.Fail(
+          number, "template's name line leaves no room for a name",
+          "the BBS reads " + std::to_string(check.layout.line_max) +
+              " bytes of a line");
+    }
+    plate->name_max =
+        std::min(kShortMax, check.layout.line_max - before - after);
+  }
+  return Status();
+}
+
+Status CheckOpening(const Checker& check, const std::string& line) {
+  std::string_view rest;
+  std::string_view key = FirstWord(line, &rest);
+  const TargetLayout& layout = check.layout;
+  if (!FoldsTo(key, UpperCase(layout.block_key))) {
+    for (const TargetLayout* other : Layouts()) {
+      if (other != &layout && FoldsTo(key, UpperCase(other->block_key))) {
+        return Status::Failure(
+            std::string("template holds a ") + other->title + " block, not a " +
+                layout.title + " one",
+            check.file + ":1", "",
+            std::string("(use -") + other->switches[0] + ")");
+      }
+    }
+    return check.Fail(
+        0, check.Kind(),
+        std::string("it must open with a ") + layout.block_key + " line");
+  }
+  for (const char* const* value = layout.open_values; *value != nullptr;
+       ++value) {
+    if (rest == *value) return Status();
+  }
+  std::string allowed;
+  for (const char* const* value = layout.open_values; *value != nullptr;
+       ++value) {
+    allowed += std::string(allowed.empty() ? "" : " or ") + layout.block_key +
+               (**value ? " " : "") + *value;
+  }
+  return check.Fail(0, check.Kind(), "its first line must read " + allowed);
+}
+
+Status Parse(const std::string& file, const std::vector<std::string>& lines,
+             const TargetLayout& layout, BlockTemplate* plate) {
+  Checker check{file, layout};
+  if (lines.empty()) return Status::Failure("template is empty", file);
+  Status s = CheckOpening(check, lines[0]);
+  if (!s.ok()) return s;
+  size_t name_lines = 0;
+  size_t last_text = 0;  // the last line that is neither blank nor a remark
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    std::string_view rest;
+    std::string_view key = FirstWord(line, &rest);
+    if (!Trimmed(line).empty() && !IsRemark(line, layout)) last_text = i;
+    if (i > 0 && FoldsTo(key, UpperCase(layout.block_key))) {
+      return check.Fail(i, check.Kind(),
+                        std::string("a template is one block: a second ") +
+                            layout.block_key + " line");
+    }
+    bool names = false;
+    for (const char* const* k = layout.name_keys; *k != nullptr; ++k) {
+      names = names || FoldsTo(key, *k);
+    }
+    if (names && !IsRemark(line, layout)) {
+      if (++name_lines > 1) {
+        return check.Fail(i, "template has a second name line",
+                          "the rerun finds an area by its one name line");
+      }
+      s = CheckNameLine(check, i, line, plate);
+      if (!s.ok()) return s;
+    }
+    s = AddPieces(check, i, line, plate);
+    if (!s.ok()) return s;
+  }
+  if (name_lines == 0) {
+    return Status::Failure("template has no name line", file, "",
+                           std::string("(a ") + layout.title +
+                               " block names its area with " +
+                               layout.name_line + ")");
+  }
+  if (layout.end_line != nullptr) {
+    std::string_view rest;
+    std::string_view key = FirstWord(lines[last_text], &rest);
+    std::string_view end_rest;
+    std::string_view end_key = FirstWord(layout.end_line, &end_rest);
+    if (!FoldsTo(key, UpperCase(end_key)) ||
+        !FoldsTo(rest, UpperCase(end_rest))) {
+      return check.Fail(
+          last_text, check.Kind(),
+          std::string("it must end with an ") + layout.end_line + " line");
+    }
+  }
+  return Status();
+}
+
+}  // namespace
+
+BlockTemplate BuiltInTemplate(const TargetLayout& layout) {
+  std::vector<std::string> lines;
+  for (const char* const* line = layout.block_lines; *line != nullptr; ++line) {
+    lines.push_back(*line);
+  }
+  BlockTemplate plate;
+  Parse("built-in", lines, layout, &plate);
+  return plate;
+}
+
+std::string BuiltInTemplateText(const TargetLayout& layout) {
+  std::string text;
+  for (const char* const* line = layout.block_lines; *line != nullptr; ++line) {
+    text += std::string(*line) + "\r\n";
+  }
+  return text;
+}
+
+Status ReadTemplate(const std::string& name, const TargetLayout& layout,
+                    BlockTemplate* out) {
+  std::string bytes;
+  Status s = ReadWholeFile(name, "template", kMostTemplateBytes, &bytes);
+  if (!s.ok()) return s;
+  *out = BlockTemplate();
+  return Parse(name, SplitLines(bytes), layout, out);
+}
+
+void FillTemplate(const BlockTemplate& plate, const TemplateValues& values,
+                  std::string_view eol, std::string* block) {
+  for (const BlockTemplate::Piece& piece : plate.pieces) {
+    switch (piece.part) {
+      case BlockTemplate::Part::kText:
+        block->append(piece.text);
+        break;
+      case BlockTemplate::Part::kName:
+        block->append(values.name);
+        break;
+      case BlockTemplate::Part::kPath:
+        block->append(values.path);
+        break;
+      case BlockTemplate::Part::kFileList: {
+        // The list always lies inside the directory, whatever the path ends
+        // with; written whole, so a long path keeps its file-list name.
+        std::string_view path = values.path;
+        block->append(path);
+        if (!path.empty() && path.back() != '\\' && path.back() != '/') {
+          block->append(IsUnixPath(path) ? "/" : "\\");
+        }
+        block->append("FILES.BBS");
+        break;
+      }
+      case BlockTemplate::Part::kTag:
+        block->append(values.tag);
+        break;
+      case BlockTemplate::Part::kNumber:
+        block->append(std::to_string(values.number));
+        break;
+      case BlockTemplate::Part::kLineEnd:
+        block->append(eol);
+        break;
+    }
+  }
+}

@@ -1,0 +1,59 @@
+// The block a run appends for each new area, as a template: the layout's own
+// lines with placeholders filled in per area. The built-in one is the layout's
+// usual block; a sysop's own (--template) is checked against the layout before
+// anything is touched.
+//
+//   {name}      the area's name, cut to what the BBS reads of its line
+//   {path}      its path (a DOS path folded to capitals, a Unix path as given)
+//   {filelist}  the path, a separator when it lacks one, and FILES.BBS
+//   {tag}       its tag as written in the list
+//   {number}    its Maximus area number
+#ifndef OVX2BBS_TARGETS_TEMPLATE_H_
+#define OVX2BBS_TARGETS_TEMPLATE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "targets/layout.h"
+#include "text/status.h"
+
+struct BlockTemplate {
+  enum class Part { kText, kName, kPath, kFileList, kTag, kNumber, kLineEnd };
+  struct Piece {
+    Part part;
+    std::string text;  // kText only
+  };
+  std::vector<Piece> pieces;
+  // The most bytes of a name, so that the line holding it stays within what
+  // the BBS reads of a line.
+  size_t name_max = 0;
+  bool numbered = false;  // it holds {number}
+};
+
+// What fills the placeholders for one area.
+struct TemplateValues {
+  std::string_view name;
+  std::string_view path;
+  std::string_view tag;
+  int64_t number = 0;
+};
+
+// The layout's own block.
+BlockTemplate BuiltInTemplate(const TargetLayout& layout);
+// The layout's own block as template text, lines ended with CR LF.
+std::string BuiltInTemplateText(const TargetLayout& layout);
+// Reads the template file name and checks it against the layout: one block of
+// the layout (its block line first; Maximus: "FileArea {number}" or "FileArea
+// {tag}", and "End FileArea" last), exactly one name line as the layout writes
+// it, and no unknown placeholder. A failure tells what is wrong and on which
+// line.
+Status ReadTemplate(const std::string& name, const TargetLayout& layout,
+                    BlockTemplate* out);
+// Appends the block of one area to *block, its lines ended with eol.
+void FillTemplate(const BlockTemplate& plate, const TemplateValues& values,
+                  std::string_view eol, std::string* block);
+
+#endif  // OVX2BBS_TARGETS_TEMPLATE_H_
