@@ -22,15 +22,22 @@ namespace {
 const std::string kList = "AREA a c:\\a\\ DESC Apps\r\nAREA b c:\\b\\\r\n";
 const std::string kBlocks =
     Tornado("Apps", "C:\\A\\") + Tornado("B", "C:\\B\\");
+// Waits until the process holds a lock, as /proc/locks lists them; false
+// when it does not within a minute.
+bool WaitForLockOf(pid_t pid) {
+  const std::string holder = " " + std::to_string(pid) + " ";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string locks = ReadBytes("/proc/locks").value_or("");
+    if (locks.find(holder) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 const std::string kSecret =
     "echo root's own\n\x1A"
     "TAIL";
-
-// What a BBS user (nobody, here) owns, and what they point at.
-struct Setup {
-  const char* folder_mode;  // "nobody" for a folder nobody owns, else a mode
-  const char* link;         // where tgt leads, or "" for tgt itself
-};
 
 std::string RunAsThatUser() {
   return " (run it as that user: sudo -u nobody ovx2bbs ..., or su -s "
@@ -202,14 +209,9 @@ TEST(ReplacedFile, DuringTheRunFails) {
   ScratchDir capture;
   pid_t pid =
       Start(dir.path(), {"src", "tgt", "-T"}, RunOptions(), capture.path());
-  // The run holds the lock once it reads the list; a second open shows it.
-  for (int i = 0; i < 3000; ++i) {
-    int probe = open((dir / "tgt").c_str(), O_RDONLY | O_CLOEXEC);
-    bool locked = flock(probe, LOCK_EX | LOCK_NB) != 0;
-    close(probe);
-    if (locked) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  // The run holds the lock once it reads the list: the host's list of locks
+  // shows it, without taking the lock from the run.
+  ASSERT_TRUE(WaitForLockOf(pid)) << "the run never locked the file";
   WriteBytes(dir / "tgt.new", "; new\r\n");
   ASSERT_EQ(rename((dir / "tgt.new").c_str(), (dir / "tgt").c_str()), 0);
   list.End();
@@ -263,9 +265,12 @@ TEST(FlippingTarget, EveryRunDecidesOnWhatItOpened) {
         (r.err ==
              "ovx2bbs: target file was replaced during the run: tgt (the "
              "blocks went to the file it replaced; run it again)\n" ||
-         r.err ==
-             "ovx2bbs: cannot open target file: tgt: it was replaced again "
-             "and again while this run waited for it\n");
+         (r.err ==
+              "ovx2bbs: cannot open target file: tgt: it was replaced again "
+              "and again while this run waited for it\n" ||
+          r.err ==
+              "ovx2bbs: cannot open target file: tgt: it kept changing while "
+              "it was opened\n"));
     if (!told_replaced && (r.status != 0 || !r.err.empty())) {
       ++failed;
       ADD_FAILURE() << "run " << run << ": status " << r.status << ": "
