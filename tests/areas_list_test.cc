@@ -71,7 +71,7 @@ TEST_P(AreaList, ReadsAsWritten) {
   WriteBytes(dir / "list", c.list);
   InputFile file;
   ASSERT_TRUE(file.Open(dir / "list", "source file").ok());
-  AreaListReader reader(file);
+  AreaListReader reader(file, file.charset());
   std::vector<std::string> read;
   ListArea area;
   std::vector<ListWarning> warnings;
@@ -99,7 +99,7 @@ TEST(AreaList, FailureIsNoEnd) {
   ScratchDir dir;
   InputFile file;
   ASSERT_TRUE(file.Open(dir.path(), "source file").ok());  // a folder
-  AreaListReader reader(file);
+  AreaListReader reader(file, file.charset());
   ListArea area;
   std::vector<ListWarning> warnings;
   EXPECT_EQ(reader.Next(&area, &warnings), AreaListReader::Found::kEnd);

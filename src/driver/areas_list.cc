@@ -1,6 +1,7 @@
 #include "driver/areas_list.h"
 
 #include "targets/block.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -39,6 +40,26 @@ void AreaListReader::ReadDescription(Charset charset) {
 // Keywords are tested on the words as read, folded in the comparison; only the
 // tag and the path are kept folded. A forgotten tag or path: the keyword in
 // its place is read again as what it is, so the next area stays whole.
+// The text in the file's charset, at most 255 bytes of it; false when a
+// character of it has no place there.
+bool AreaListReader::ForFile(std::string_view text, std::string* out) {
+  out->clear();
+  bool whole = ConvertText(text, reader_.charset(), file_charset_, out);
+  if (out->size() > kShortMax) {
+    std::string capped;
+    AppendCapped(capped, *out, file_charset_);
+    out->swap(capped);
+  }
+  return whole;
+}
+
+// A word of the list as a warning names it: in the file's charset, folded.
+std::string AreaListReader::Named(std::string_view word) {
+  std::string converted;
+  ForFile(word, &converted);
+  return UpperCase(converted, file_charset_);
+}
+
 AreaListReader::Found AreaListReader::Next(ListArea* area,
                                            std::vector<ListWarning>* warnings) {
   const Charset charset = reader_.charset();
@@ -77,31 +98,35 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
   if (path_.empty()) {
     if (status().ok()) {
       warnings->push_back({line, "the list ends before the path of area " +
-                                     UpperCase(tag_, charset) +
+                                     Named(tag_) +
                                      "; the area is passed over"});
     }
     return Found::kEnd;
   }
   if (IsKeyword(path_)) {
-    warnings->push_back({line, "area " + UpperCase(tag_, charset) +
-                                   " has no path (" + path_ +
+    warnings->push_back({line, "area " + Named(tag_) + " has no path (" +
+                                   path_ +
                                    " follows its tag); the area is passed "
                                    "over"});
     word_ = path_;
     at_area_ = FoldsTo(word_, "AREA");
     return Found::kPassedOver;
   }
+  // What the block holds is in the file's charset, folded and cut as the
+  // file's charset has it.
   AreaEntry& entry = area->entry;
-  entry.tag = tag_;
-  FoldInto(entry.name, tag_, charset);
+  bool whole = ForFile(tag_, &entry.tag);
+  FoldInto(entry.name, entry.tag, file_charset_);
+  std::string path;
+  whole = ForFile(path_, &path) && whole;
   // A Unix path names its directory in its own letter case.
-  if (IsUnixPath(path_)) {
-    entry.path = path_;
+  if (IsUnixPath(path)) {
+    entry.path = path;
   } else {
-    FoldInto(entry.path, path_, charset);
+    FoldInto(entry.path, path, file_charset_);
   }
   if (!LooksLikeDirectory(path_)) {
-    warnings->push_back({line, "the path " + path_ + " of area " + entry.name +
+    warnings->push_back({line, "the path " + path + " of area " + entry.name +
                                    " does not look like a directory (no \\, "
                                    "/ or :)"});
   }
@@ -114,14 +139,29 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
     began_in_description_ = FoldsTo(word_, "AREA") && !reader_.BeganLine();
     // "DESC" with nothing after it keeps the tag: an empty name would stand
     // for every later area without a description.
-    if (!description_.empty()) entry.name.swap(description_);
+    if (!description_.empty()) {
+      std::string name;
+      whole = ForFile(description_, &name) && whole;
+      entry.name.swap(name);
+    }
   }
   // An area read up to a failure is no area.
   if (!status().ok()) return Found::kEnd;
-  FoldInto(last_tag_, tag_, charset);
+  FoldInto(last_tag_, entry.tag, file_charset_);
   area->tag = last_tag_;
   area->line = line;
   // An "AREA" that ended this definition begins the next one.
   at_area_ = FoldsTo(word_, "AREA");
+  // Half converted, the name or path would be another one.
+  if (!whole) {
+    warnings->push_back(
+        {line,
+         "area " + last_tag_ +
+             " is passed over: its name or path holds "
+             "a character that " +
+             (file_charset_ == Charset::kUtf8 ? "UTF-8" : "code page 866") +
+             " lacks, the charset of the file-area file"});
+    return Found::kPassedOver;
+  }
   return Found::kArea;
 }

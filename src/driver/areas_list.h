@@ -34,7 +34,10 @@ struct ListWarning {
 
 class AreaListReader {
  public:
-  explicit AreaListReader(InputFile& list) : reader_(list) {}
+  // Names, paths and tags are handed out in file_charset, the file-area
+  // file's.
+  AreaListReader(InputFile& list, Charset file_charset)
+      : reader_(list), file_charset_(file_charset) {}
 
   // What Next found.
   enum class Found {
@@ -50,8 +53,11 @@ class AreaListReader {
 
  private:
   void ReadDescription(Charset charset);
+  bool ForFile(std::string_view text, std::string* out);
+  std::string Named(std::string_view word);
 
   WordReader reader_;
+  const Charset file_charset_;
   // The word in hand, where the reader has it: valid until the next read.
   std::string_view word_;
   bool at_area_ = false;  // word_ is an AREA that begins the next area

@@ -19,20 +19,22 @@ struct HeldProgressMarks {
 // of the areas present among them. The mark of a block that failed, and all
 // after it, are never shown.
 Status ReleaseProgressMarks(AreaFile& target, Console& console,
-                            HeldProgressMarks& held) {
+                            HeldProgressMarks& held, bool quiet) {
   size_t landed = 0;
   Status written = target.Flush(&landed);
   size_t shown = held.marks.size();
   if (landed < held.block_marks.size()) shown = held.block_marks[landed];
   // Shown even when the flush failed: those blocks are in the file.
-  Status told = console.Write(std::string_view(held.marks).substr(0, shown));
+  Status told =
+      quiet ? Status()
+            : console.Write(std::string_view(held.marks).substr(0, shown));
   held.marks.clear();
   held.block_marks.clear();
   return written.ok() ? told : written;
 }
 
 Status ShowProgressMark(AreaFile& target, Console& console,
-                        HeldProgressMarks& held, bool added) {
+                        HeldProgressMarks& held, bool added, bool quiet) {
   std::string_view mark;
   if (console.ShowsUtf8()) {
     mark = added ? "\u2592" : "\u2591";
@@ -41,9 +43,9 @@ Status ShowProgressMark(AreaFile& target, Console& console,
   }
   if (added) held.block_marks.push_back(held.marks.size());
   held.marks.append(mark.data(), mark.size());
-  if (target.PendingBytes() >= kBlockBatch || console.IsTerminal() ||
-      held.marks.size() >= kBlockBatch) {
-    return ReleaseProgressMarks(target, console, held);
+  if (target.PendingBytes() >= kBlockBatch ||
+      (console.IsTerminal() && !quiet) || held.marks.size() >= kBlockBatch) {
+    return ReleaseProgressMarks(target, console, held, quiet);
   }
   return Status();
 }
@@ -54,7 +56,7 @@ Status ConvertArea(ListArea& area, AreaFile& target, Console& console,
                    HeldProgressMarks& held) {
   if (run.reread_every_area) {
     // The marks of the blocks written out before the file is read again.
-    Status s = ReleaseProgressMarks(target, console, held);
+    Status s = ReleaseProgressMarks(target, console, held, run.quiet);
     if (s.ok()) s = target.Reindex();
     if (!s.ok()) return s;
   }
@@ -76,7 +78,7 @@ Status ConvertArea(ListArea& area, AreaFile& target, Console& console,
                          "same name, \"" +
                          area.entry.name + "\"");
   }
-  return ShowProgressMark(target, console, held, added);
+  return ShowProgressMark(target, console, held, added, run.quiet);
 }
 
 }  // namespace
@@ -99,6 +101,6 @@ Status ConvertAreas(AreaListReader& list, AreaFile& target, Console& console,
     if (!s.ok()) break;
   }
   if (s.ok()) s = list.status();
-  Status released = ReleaseProgressMarks(target, console, held);
+  Status released = ReleaseProgressMarks(target, console, held, run.quiet);
   return s.ok() ? released : s;
 }

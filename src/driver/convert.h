@@ -25,6 +25,7 @@ struct Conversion {
   bool keep_added = false;  // for the verbose listing
   // The reference program's way: the file read again before every area.
   bool reread_every_area = false;
+  bool quiet = false;          // no progress marks
   int64_t new_area_count = 0;  // never wraps, however long the list
   std::vector<AddedArea> added;
 };

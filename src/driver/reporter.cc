@@ -1,5 +1,7 @@
 #include "driver/reporter.h"
 
+#include "text/charset.h"
+
 void Reporter::EndOpenLine() {
   if (console_.IsTerminal() && ErrorsOnTerminal() && console_.LineOpen()) {
     console_.EndLine();
@@ -9,7 +11,9 @@ void Reporter::EndOpenLine() {
 
 void Reporter::Warning(const std::string& list, int64_t line,
                        const std::string& what) {
-  Note(list + ":" + std::to_string(line) + ": warning: " + what);
+  std::string shown;
+  ConvertText(what, names_, ErrorsShowUtf8() ? Charset::kUtf8 : names_, &shown);
+  Note(list + ":" + std::to_string(line) + ": warning: " + shown);
 }
 
 void Reporter::Note(const std::string& text) {

@@ -14,6 +14,9 @@ class Reporter {
  public:
   explicit Reporter(Console& console) : console_(console) {}
 
+  // The charset names and paths in warnings are held in: shown in UTF-8 on a
+  // terminal that shows UTF-8.
+  void NamesIn(Charset charset) { names_ = charset; }
   // "<list>:<line>: warning: <what>".
   void Warning(const std::string& list, int64_t line, const std::string& what);
   // A line of its own, as given.
@@ -27,6 +30,7 @@ class Reporter {
   void EndOpenLine();
 
   Console& console_;
+  Charset names_ = Charset::kCp866;
 };
 
 #endif  // OVX2BBS_DRIVER_REPORTER_H_

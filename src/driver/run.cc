@@ -10,6 +10,7 @@
 #include "targets/areafile.h"
 #include "targets/layout.h"
 #include "targets/template.h"
+#include "text/charset.h"
 #include "text/console.h"
 #include "text/input_file.h"
 
@@ -52,6 +53,10 @@ void WriteHelp(Console& console) {
       "                 cut and append nothing",
       "  -v, --verbose  after the count, list each area appended: its number",
       "                 (Maximus), its name and its path",
+      "  -q, --quiet    no title, marks or count: only what -v lists and what",
+      "                 went wrong (for cron)",
+      "  --charset cp866|utf-8  the file-area file's charset, when its start",
+      "                 does not tell it",
       "  --template FILE  make each new area's block from FILE, a block of the",
       "                 layout with {name} {path} {filelist} {tag} {number}",
       "  --print-template -T|-M  print the built-in block as such a template",
@@ -79,6 +84,9 @@ struct CommandLine {
   bool dry_run = false;  // read both files, print everything, write nothing
   bool verbose = false;  // list the areas appended after the count
   const char* template_file = nullptr;  // the sysop's own block
+  bool quiet = false;  // nothing on stdout but the verbose listing
+  bool charset_given = false;
+  Charset charset = Charset::kCp866;  // the file-area file's, when given
 };
 
 // Options stand before the three arguments, and only when there are more than
@@ -97,8 +105,15 @@ bool ParseOptions(int argc, const char* const argv[], CommandLine* line) {
       line->dry_run = true;
     } else if (arg == "-v" || arg == "--verbose") {
       line->verbose = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      line->quiet = true;
     } else if (arg == "--template" && argc - i > 4) {
       line->template_file = argv[++i];
+    } else if (arg == "--charset" && argc - i > 4) {
+      std::string_view name = argv[++i];
+      if (name != "cp866" && name != "utf-8") return false;
+      line->charset_given = true;
+      line->charset = name == "utf-8" ? Charset::kUtf8 : Charset::kCp866;
     } else {
       return false;
     }
@@ -111,8 +126,17 @@ bool ParseOptions(int argc, const char* const argv[], CommandLine* line) {
   return true;
 }
 
+// The text as a person sees it: names held in code page 866 in UTF-8 on a
+// terminal that shows UTF-8.
+std::string Shown(std::string_view text, Charset held, bool utf8) {
+  std::string shown;
+  ConvertText(text, held, utf8 ? Charset::kUtf8 : held, &shown);
+  return shown;
+}
+
 // One line per area appended, in a layout to read at a glance.
-void WriteAddedList(Console& console, const Conversion& run, bool dry) {
+void WriteAddedList(Console& console, const Conversion& run, bool dry,
+                    Charset held) {
   if (run.added.empty()) return;
   WriteLine(console, dry ? "Would add:" : "Added:");
   for (const AddedArea& area : run.added) {
@@ -123,7 +147,7 @@ void WriteAddedList(Console& console, const Conversion& run, bool dry) {
               number + "  ";
     }
     line += "\"" + area.name + "\"  " + area.path;
-    WriteLine(console, line);
+    WriteLine(console, Shown(line, held, console.ShowsUtf8()));
   }
 }
 
@@ -136,6 +160,7 @@ class Converter {
     run_.list_name = line.list;
     run_.keep_added = line.verbose;
     run_.reread_every_area = settings.reread_every_area;
+    run_.quiet = line.quiet;
   }
 
   Status Run() {
@@ -143,13 +168,15 @@ class Converter {
     // leaves a new, empty file; and before the title, which must not go
     // into it.
     Status s = OpenTarget();
-    if (!target_is_stdout_) WriteTitle(console_);
+    if (!target_is_stdout_ && !line_.quiet) WriteTitle(console_);
     if (s.ok()) s = Repair();
     if (s.ok()) s = list_.Open(line_.list, "source file");
     if (s.ok()) s = RefuseOneFile();
-    if (s.ok()) s = target_->ReadIndex(list_.charset());
+    const Charset charset = FileCharset();
+    reporter_.NamesIn(charset);
+    if (s.ok()) s = target_->ReadIndex(charset);
     if (s.ok()) {
-      AreaListReader areas(list_);
+      AreaListReader areas(list_, charset);
       s = ConvertAreas(areas, *target_, console_, reporter_, run_);
     }
     // Status 0 means the blocks are on the disk: they are flushed there
@@ -160,10 +187,14 @@ class Converter {
       if (s.ok()) s = closed;
     }
     if (!s.ok()) return s;
-    console_.EndLine();
-    WriteLine(console_,
-              "Total " + std::to_string(run_.new_area_count) + " new area(s)");
-    if (line_.verbose) WriteAddedList(console_, run_, line_.dry_run);
+    if (!line_.quiet) {
+      console_.EndLine();
+      WriteLine(console_, "Total " + std::to_string(run_.new_area_count) +
+                              " new area(s)");
+    }
+    if (line_.verbose) {
+      WriteAddedList(console_, run_, line_.dry_run, charset);
+    }
     return Status();
   }
 
@@ -248,6 +279,18 @@ class Converter {
                    std::to_string(cut) + " bytes it left were cut off" +
                    put_back);
     return s;
+  }
+
+  // Names and paths are written in the file-area file's charset: as it says
+  // (--charset), else as its start tells, else, while it holds no byte above
+  // 0x7F, the list's.
+  Charset FileCharset() {
+    if (line_.charset_given) return line_.charset;
+    TargetFile& file = target_->file();
+    if (file.IsDisk() && !file.input().AsciiOnlyStart()) {
+      return file.input().charset();
+    }
+    return list_.charset();
   }
 
   // The list would read back the blocks appended to it as areas of its own,

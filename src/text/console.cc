@@ -12,7 +12,7 @@ ErrorLines error_lines = ErrorLines::kStderr;
 
 Console::Console() : handle_(PlatformStdout()) {
   terminal_ = PlatformIsTerminal(handle_);
-  utf8_ = PlatformConsoleIsUtf8();
+  utf8_ = terminal_ && PlatformLocaleIsUtf8();
 }
 
 Console::~Console() { Flush(); }
@@ -46,6 +46,10 @@ void WriteErrorLine(std::string_view text) {
 void DivertErrorLines(ErrorLines to) { error_lines = to; }
 
 bool ErrorsOnTerminal() { return PlatformStderrIsTerminal(); }
+
+bool ErrorsShowUtf8() {
+  return PlatformStderrIsTerminal() && PlatformLocaleIsUtf8();
+}
 
 void InstallStopHandling() { PlatformInstallStop(); }
 

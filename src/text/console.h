@@ -47,8 +47,9 @@ void WriteErrorLine(std::string_view text);
 // not touch.
 enum class ErrorLines { kStderr, kStdout, kNowhere };
 void DivertErrorLines(ErrorLines to);
-// Standard error is a terminal.
+// Standard error is a terminal; one that shows UTF-8, as the locale tells.
 bool ErrorsOnTerminal();
+bool ErrorsShowUtf8();
 
 // From now on a keyboard break ends the process at once with status 255, and
 // the host's other requests to stop end it as they would have, but never while

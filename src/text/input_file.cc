@@ -92,6 +92,7 @@ void InputFile::Borrow(intptr_t handle, const std::string& name,
   drained_ = false;
   start_seen_ = false;
   charset_ = Charset::kCp866;
+  ascii_only_ = true;
   status_ = Status();
 }
 
@@ -131,11 +132,14 @@ bool InputFile::FillSlow() {
   }
   if (!start_seen_) {
     start_seen_ = true;
+    Utf8Verdict verdict =
+        JudgeUtf8(window_.data(), len_, len_ == window_.size());
+    ascii_only_ = verdict == Utf8Verdict::kAsciiSoFar;
     if (StartsWithByteOrderMark(window_.data(), len_)) {
       charset_ = Charset::kUtf8;
+      ascii_only_ = false;
       pos_ = 3;
-    } else if (JudgeUtf8(window_.data(), len_, len_ == window_.size()) ==
-               Utf8Verdict::kValid) {
+    } else if (verdict == Utf8Verdict::kValid) {
       charset_ = Charset::kUtf8;
     }
     if (pos_ == len_) return FillSlow();
@@ -146,6 +150,11 @@ bool InputFile::FillSlow() {
 Charset InputFile::charset() {
   if (!start_seen_) Fill();
   return charset_;
+}
+
+bool InputFile::AsciiOnlyStart() {
+  if (!start_seen_) Fill();
+  return ascii_only_;
 }
 
 Status InputFile::BytesAfterData(int64_t* after) {

@@ -52,6 +52,10 @@ class InputFile {
   // multi-byte sequence; code page 866 otherwise. Reads the first window when
   // nothing was read yet.
   Charset charset();
+  // The first window holds no byte above 0x7F (and no byte-order mark): it
+  // tells no charset, and code page 866 is only a guess. Reads it when nothing
+  // was read yet.
+  bool AsciiOnlyStart();
 
   // Once the data was read to its end: how many bytes of the file stand after
   // it, 0 when the data runs to the end and more when it ends at a 0x1A.
@@ -83,6 +87,7 @@ class InputFile {
   bool drained_ = false;
   bool start_seen_ = false;
   Charset charset_ = Charset::kCp866;
+  bool ascii_only_ = true;
   Status status_;
 };
 

@@ -156,7 +156,7 @@ void PlatformReleaseStop();
 // True when the host's own text files end their lines with CR LF.
 bool PlatformLinesEndCrLf();
 
-// True when standard output is a terminal whose character set is UTF-8.
-bool PlatformConsoleIsUtf8();
+// True when the locale's character set is UTF-8 (what a terminal shows).
+bool PlatformLocaleIsUtf8();
 
 #endif  // OVX2BBS_TEXT_PLATFORM_H_

@@ -683,8 +683,7 @@ bool NamesUtf8(std::string name) {
 
 }  // namespace
 
-bool PlatformConsoleIsUtf8() {
-  if (!PlatformIsTerminal(STDOUT_FILENO)) return false;
+bool PlatformLocaleIsUtf8() {
   // A locale named but not installed on this machine (common on a small
   // server) still tells what the terminal shows.
   if (std::setlocale(LC_CTYPE, "") == nullptr) return NamesUtf8(LocaleName());

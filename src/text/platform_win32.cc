@@ -389,6 +389,6 @@ void PlatformHoldStop() { AcquireSRWLockExclusive(&write_lock); }
 void PlatformReleaseStop() { ReleaseSRWLockExclusive(&write_lock); }
 
 // The console's OEM code page draws the marks' bytes as shade blocks itself.
-bool PlatformConsoleIsUtf8() { return false; }
+bool PlatformLocaleIsUtf8() { return false; }
 
 bool PlatformLinesEndCrLf() { return true; }
