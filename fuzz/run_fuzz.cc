@@ -16,6 +16,8 @@
 
 #include "driver/run.h"
 #include "memfile.h"
+#include "text/charset.h"
+#include "text/input_file.h"
 
 namespace {
 
@@ -105,10 +107,27 @@ bool WholeBlocks(std::string text, bool tornado, const std::string& eol) {
   return true;
 }
 
-int Run(const MemFile& source, const MemFile& target, bool tornado) {
-  const char* argv[] = {"ovx2bbs", source.name.c_str(), target.name.c_str(),
-                        tornado ? "-T" : "-M", nullptr};
-  return RunConverter(4, argv);
+int Run(const MemFile& source, const MemFile& target, bool tornado,
+        const char* charset = nullptr) {
+  std::vector<const char*> argv = {"ovx2bbs"};
+  if (charset != nullptr) argv.insert(argv.end(), {"--charset", charset});
+  argv.insert(argv.end(), {source.name.c_str(), target.name.c_str(),
+                           tornado ? "-T" : "-M"});
+  argv.push_back(nullptr);
+  return RunConverter(static_cast<int>(argv.size()) - 1, argv.data());
+}
+
+// The charset the first run wrote in when the target told none: the list's.
+// The second run is told it, since code page 866 bytes that a fuzzer makes up
+// may well read as UTF-8 once they are the target's first bytes.
+const char* WrittenCharset(const MemFile& source, const MemFile& target) {
+  InputFile list;
+  InputFile file;
+  if (!list.Open(source.name, "source file").ok() ||
+      !file.Open(target.name, "target file").ok() || !file.AsciiOnlyStart()) {
+    return nullptr;
+  }
+  return CharsetName(list.charset());
 }
 
 }  // namespace
@@ -131,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemFile source = MakeMemFile(rest, source_size);
   MemFile target = MakeMemFile(before.data(), before.size());
 
+  const char* written = WrittenCharset(source, target);
   int first = Run(source, target, tornado);
   std::string after = ReadMemFile(target);
   // A run that appends nothing leaves the target as it was, mark included.
@@ -148,12 +168,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       : prepared[first_end] == '\n'  ? "\n"
                                                      : "\r\n";
     char last = prepared.empty() ? '\n' : prepared.back();
-    if (!added.empty() && last != '\r' && last != '\n') {
-      if (!StartsWith(added, eol)) std::abort();
-      added.erase(0, eol.size());
+    // A block starts on a line of its own: a lone CR at the end gets the LF
+    // that completes it, any other last byte a line end.
+    std::string completes = last == '\r' ? "\n" : last == '\n' ? "" : eol;
+    if (!added.empty()) {
+      if (!StartsWith(added, completes)) std::abort();
+      added.erase(0, completes.size());
     }
     if (!WholeBlocks(added, tornado, eol)) std::abort();
-    if (Run(source, target, tornado) != 0) std::abort();
+    if (Run(source, target, tornado, written) != 0) std::abort();
     if (ReadMemFile(target) != after) std::abort();
   }
   close(source.fd);
