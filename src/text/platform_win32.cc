@@ -388,7 +388,9 @@ void PlatformHoldStop() { AcquireSRWLockExclusive(&write_lock); }
 
 void PlatformReleaseStop() { ReleaseSRWLockExclusive(&write_lock); }
 
-// The console's OEM code page draws the marks' bytes as shade blocks itself.
-bool PlatformLocaleIsUtf8() { return false; }
+// The console's OEM code page (866 where Russian is set up) draws the marks'
+// bytes as shade blocks and code page 866 names itself; a console switched to
+// UTF-8 (chcp 65001) is the exception.
+bool PlatformLocaleIsUtf8() { return GetConsoleOutputCP() == CP_UTF8; }
 
 bool PlatformLinesEndCrLf() { return true; }
