@@ -26,6 +26,13 @@ const std::string kCp866File = Tornado("\x8E\xAB\xA4", "C:\\OLD\\");
 const std::string kUtf8File =
     Maximus(1, "\xD0\x9E\xD0\xBB\xD0\xB4", "C:\\OLD\\");
 
+// n times "я" in UTF-8.
+std::string Ya(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "\xD1\x8F";
+  return s;
+}
+
 E2eCase Run(const char* name, const char* sw, const std::string& list,
             const std::optional<std::string>& target, const std::string& marks,
             const std::string& appended, const std::string& err = "") {
@@ -72,33 +79,10 @@ const E2eCase kCharsetCases[] = {
         Maximus(1, kNameCp866, kPathCp866, NewFileEol())),
     // Cut on the file's characters: 40 of "я" are 40 bytes in code page 866,
     // and 36 whole ones in the 72 bytes Tornado keeps of a UTF-8 name.
-    Run(
-        "CutInCp866", "-T",
-        "AREA t c:\\t\\ DESC " +
-            [] {
-              std::string s;
-              for (int i = 0; i < 40; ++i) s += "\xD1\x8F";
-              return s;
-            }() +
-            "\r\n",
+    Run("CutInCp866", "-T", "AREA t c:\\t\\ DESC " + Ya(40) + "\r\n",
         kCp866File, "+", Tornado(std::string(40, '\xEF'), "C:\\T\\")),
-    Run(
-        "CutInUtf8", "-T",
-        "AREA t c:\\t\\ DESC " +
-            [] {
-              std::string s;
-              for (int i = 0; i < 40; ++i) s += "\xD1\x8F";
-              return s;
-            }() +
-            "\r\n",
-        std::nullopt, "+",
-        Tornado(
-            [] {
-              std::string s;
-              for (int i = 0; i < 36; ++i) s += "\xD1\x8F";
-              return s;
-            }(),
-            "C:\\T\\")),
+    Run("CutInUtf8", "-T", "AREA t c:\\t\\ DESC " + Ya(40) + "\r\n",
+        std::nullopt, "+", Tornado(Ya(36), "C:\\T\\")),
     {"CharsetGivenUtf8",
      {"--charset", "utf-8", "src", "tgt", "-T"},
      {{"src", kListCp866}},
