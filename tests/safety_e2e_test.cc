@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,19 @@ bool WaitForLockOf(pid_t pid) {
   while (std::chrono::steady_clock::now() < deadline) {
     std::string locks = ReadBytes("/proc/locks").value_or("");
     if (locks.find(holder) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// Waits until the process sleeps in a read, as /proc/<pid>/syscall shows;
+// false when it does not within a minute.
+bool WaitForReadOf(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  const std::string reading = std::to_string(SYS_read) + " ";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ReadBytes(path).value_or("").rfind(reading, 0) == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
@@ -209,9 +223,11 @@ TEST(ReplacedFile, DuringTheRunFails) {
   ScratchDir capture;
   pid_t pid =
       Start(dir.path(), {"src", "tgt", "-T"}, RunOptions(), capture.path());
-  // The run holds the lock once it reads the list: the host's list of locks
-  // shows it, without taking the lock from the run.
+  // The run holds the lock (the host's list of locks shows it, without taking
+  // the lock from the run) and has looked at the name again once it waits
+  // for the rest of its list.
   ASSERT_TRUE(WaitForLockOf(pid)) << "the run never locked the file";
+  ASSERT_TRUE(WaitForReadOf(pid)) << "the run never waited for its list";
   WriteBytes(dir / "tgt.new", "; new\r\n");
   ASSERT_EQ(rename((dir / "tgt.new").c_str(), (dir / "tgt").c_str()), 0);
   list.End();
