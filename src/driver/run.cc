@@ -65,9 +65,9 @@ void WriteHelp(Console& console) {
       "",
       "Exit status: 0 converted (also when nothing was new), 1 a file could "
       "not",
-      "be read or written or is not a file-area file of the switch's kind (one",
-      "line on stderr says why), 2 a wrong command line, 255 stopped with "
-      "Ctrl-C.",
+      "be read or written, is not a file-area file of the switch's kind or is",
+      "not safe to append to (one line on stderr says why), 2 a wrong command",
+      "line or template, 255 stopped with Ctrl-C.",
       "",
       "More in the README (/usr/share/doc/ovx2bbs/README.md when installed) "
       "and",

@@ -1,7 +1,6 @@
 // The host's files, console, standard error and signals, behind one small
 // door. Only src/text includes this: nothing else sees a handle or an error
-// code of the host, since the text layer turns them into its sticky failed
-// state.
+// code of the host, since the text layer turns them into a Status.
 //
 // Every call that can fail returns false (or -1) and sets *err to the host's
 // error code; PlatformReason turns that code into the host's own words.
