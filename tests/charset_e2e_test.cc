@@ -83,6 +83,18 @@ const E2eCase kCharsetCases[] = {
         kCp866File, "+", Tornado(std::string(40, '\xEF'), "C:\\T\\")),
     Run("CutInUtf8", "-T", "AREA t c:\\t\\ DESC " + Ya(40) + "\r\n",
         std::nullopt, "+", Tornado(Ya(36), "C:\\T\\")),
+    // Converted to UTF-8, a path of 200 code page 866 letters is 400 bytes:
+    // cut to what every text value keeps, 255 bytes, on whole characters.
+    Run("ConvertedPathCutOnCharacters", "-T",
+        "AREA t c:\\" + std::string(200, '\xEF') + "\\ DESC t\r\n",
+        "; utf-8 \xD1\x8F\r\n", "+",
+        Tornado(
+            "t", "C:\\" +
+                     [] {
+                       std::string s;
+                       for (int i = 0; i < 126; ++i) s += "\xD0\xAF";
+                       return s;
+                     }())),
     {"CharsetGivenUtf8",
      {"--charset", "utf-8", "src", "tgt", "-T"},
      {{"src", kListCp866}},

@@ -365,4 +365,35 @@ TEST(KilledRun, NextRunTakesBackWhatItLeft) {
   }
 }
 
+// An undo record that is not one of this program's, or that makes no sense,
+// is no reason to cut anything: the file is refused as it is.
+TEST(KilledRun, RecordThatCannotBeReadRefusesTheFile) {
+  const std::string kept = Tornado("Kept", "C:\\K\\");
+  const std::string kCut = std::to_string(kept.size());
+  const char* const kRecords[] = {
+      "garbage\n",
+      // More bytes summed than stand before the cut.
+      "ovx2bbs undo record 1\nlength 9\ncut 9\nsum 99 0000000000000000\ntail "
+      "\n",
+      // A tail that is not the bytes between the cut and the length.
+      "ovx2bbs undo record 1\nlength 12\ncut 9\nsum 9 0000000000000000\ntail "
+      "ab\n",
+  };
+  for (const char* record : kRecords) {
+    SCOPED_TRACE(record);
+    ScratchDir dir;
+    WriteBytes(dir / "src", kList);
+    WriteBytes(dir / "tgt", kept);
+    WriteBytes(dir / "tgt.ovx2bbs-undo", record);
+    RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ovx2bbs: target file has an undo record that cannot be read: "
+              "tgt.ovx2bbs-undo (check the end of tgt, then remove the "
+              "record)\n");
+    EXPECT_EQ(ReadBytes(dir / "tgt"), kept);
+    EXPECT_EQ(ReadBytes(dir / "tgt.ovx2bbs-undo"), record);
+  }
+}
+
 }  // namespace
