@@ -23,30 +23,37 @@ namespace {
 const std::string kList = "AREA a c:\\a\\ DESC Apps\r\nAREA b c:\\b\\\r\n";
 const std::string kBlocks =
     Tornado("Apps", "C:\\A\\") + Tornado("B", "C:\\B\\");
-// Waits until the process holds a lock, as /proc/locks lists them; false
-// when it does not within a minute.
-bool WaitForLockOf(pid_t pid) {
-  const std::string holder = " " + std::to_string(pid) + " ";
+// Waits until the host's file says so; false when it does not within a
+// minute.
+bool WaitForProc(const std::string& path,
+                 bool (*says)(const std::string&, const std::string&),
+                 const std::string& what) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::string locks = ReadBytes("/proc/locks").value_or("");
-    if (locks.find(holder) != std::string::npos) return true;
+    if (says(ReadBytes(path).value_or(""), what)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
 }
 
-// Waits until the process sleeps in a read, as /proc/<pid>/syscall shows;
-// false when it does not within a minute.
+// The process holds a lock, as /proc/locks lists them.
+bool WaitForLockOf(pid_t pid) {
+  return WaitForProc(
+      "/proc/locks",
+      [](const std::string& text, const std::string& holder) {
+        return text.find(holder) != std::string::npos;
+      },
+      " " + std::to_string(pid) + " ");
+}
+
+// The process sleeps in a read, as /proc/<pid>/syscall shows.
 bool WaitForReadOf(pid_t pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-  const std::string reading = std::to_string(SYS_read) + " ";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ReadBytes(path).value_or("").rfind(reading, 0) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+  return WaitForProc(
+      "/proc/" + std::to_string(pid) + "/syscall",
+      [](const std::string& text, const std::string& call) {
+        return text.rfind(call, 0) == 0;
+      },
+      std::to_string(SYS_read) + " ");
 }
 
 const std::string kSecret =
