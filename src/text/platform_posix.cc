@@ -254,11 +254,7 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
         return false;
       }
       if (fd >= 0) {
-        opened->fd = fd;
-        opened->folder = folder;
-        opened->folder_name = folder_name;
-        opened->base = base;
-        opened->created = true;
+        *opened = {fd, folder, folder_name, base, true, false};
         return true;
       }
     }
@@ -330,11 +326,7 @@ bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
       again = true;  // swapped between the look and the open
       continue;
     }
-    opened->fd = fd;
-    opened->by_proc = follow;
-    opened->folder = folder;
-    opened->folder_name = folder_name;
-    opened->base = base;
+    *opened = {fd, folder, folder_name, base, false, follow};
     return true;
   }
   Close(folder);
