@@ -170,6 +170,16 @@ const E2eCase kCommandLines[] = {
      "-T)\n",
      1,
      {}},
+    // Real control files open with "%" remarks: the block lines after them
+    // still tell the layout.
+    {"TornadoSwitchOnMaximusFileAfterRemarks",
+     {"src", "tgt", "-T"},
+     {{"src", kList}, {"tgt", "% my areas\r\n" + Maximus(1, "Old", "C:\\O\\")}},
+     kTitle,
+     "ovx2bbs: target file holds Maximus areas, not Tornado ones: tgt (use "
+     "-M)\n",
+     1,
+     {}},
     {"TornadoSwitchOnMaximusFile",
      {"src", "tgt", "-T"},
      {{"src", kList}, {"tgt", Maximus(1, "Old", "C:\\O\\")}},
