@@ -94,6 +94,20 @@ const E2eCase kTornadoCases[] = {
              Warning(2,
                      "area B is not added: an earlier area of this list has "
                      "the same name, \"Same\"")),
+    // Areas are looked up a batch at a time; what is said of each still
+    // comes in the order of the list.
+    Case("WarningsInTheListsOrder", "-T",
+         "AREA a p DESC Same\r\nAREA b q DESC Same\r\nAREA DESC x\r\n"
+         "AREA c r\r\n",
+         "", "+.+", Tornado("Same", "P") + Tornado("C", "R"),
+         NotDirectory(1, "p", "A") + NotDirectory(2, "q", "B") +
+             Warning(2,
+                     "area B is not added: an earlier area of this list has "
+                     "the same name, \"Same\"") +
+             Warning(3,
+                     "AREA is followed by DESC instead of a tag and a path; "
+                     "the area is passed over") +
+             NotDirectory(4, "r", "C")),
     Case("EmptyDescKeepsTag", "-T",
          "AREA a p DESC LINKS 1 AREA b q DESC AREA c r DESC", "", "+++",
          Tornado("A", "P") + Tornado("B", "Q") + Tornado("C", "R"),

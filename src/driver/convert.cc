@@ -5,6 +5,7 @@
 namespace {
 
 constexpr size_t kBlockBatch = 64 * 1024;
+constexpr size_t kAreaBatch = 32;
 
 // Progress marks wait on the console until their blocks are in the file, so
 // that a mark shown always means its block is there, even after a break or a
@@ -86,19 +87,52 @@ Status ConvertArea(ListArea& area, AreaFile& target, Console& console,
 Status ConvertAreas(AreaListReader& list, AreaFile& target, Console& console,
                     Reporter& reporter, Conversion& run) {
   HeldProgressMarks held;
-  ListArea area;
+  // Areas are read a batch at a time, so that the file looks for their names
+  // together; each is then handed over as if read alone, its warnings first.
+  // One at a time where each mark is shown as it comes, or the file is read
+  // again for every area.
+  const size_t batch =
+      run.reread_every_area || (console.IsTerminal() && !run.quiet)
+          ? 1
+          : kAreaBatch;
+  std::vector<ListArea> areas(batch);
+  std::vector<std::string_view> names(batch);
   std::vector<ListWarning> warnings;
+  // warnings[0 .. warnings_up_to[i]) were found by the time areas[i] was
+  // read.
+  std::vector<size_t> warnings_up_to(batch);
   Status s;
-  for (;;) {
-    AreaListReader::Found found = list.Next(&area, &warnings);
-    for (const ListWarning& w : warnings) {
-      reporter.Warning(run.list_name, w.line, w.what);
+  bool ended = false;
+  while (!ended && s.ok()) {
+    size_t read = 0;
+    // Warnings wait no longer than areas do: a list of nothing but areas
+    // passed over needs no memory for them.
+    while (read < batch && warnings.size() < batch) {
+      AreaListReader::Found found = list.Next(&areas[read], &warnings);
+      if (found == AreaListReader::Found::kEnd) {
+        ended = true;
+        break;
+      }
+      if (found == AreaListReader::Found::kArea) {
+        warnings_up_to[read] = warnings.size();
+        names[read] = areas[read].entry.name;
+        ++read;
+      }
+    }
+    if (read > 1) target.Foresee(std::span(names.data(), read));
+    size_t told = 0;
+    for (size_t i = 0; i < read && s.ok(); ++i) {
+      for (; told < warnings_up_to[i]; ++told) {
+        reporter.Warning(run.list_name, warnings[told].line,
+                         warnings[told].what);
+      }
+      s = ConvertArea(areas[i], target, console, reporter, run, held);
+    }
+    // What was found after the last area.
+    for (; s.ok() && told < warnings.size(); ++told) {
+      reporter.Warning(run.list_name, warnings[told].line, warnings[told].what);
     }
     warnings.clear();
-    if (found == AreaListReader::Found::kEnd) break;
-    if (found == AreaListReader::Found::kPassedOver) continue;
-    s = ConvertArea(area, target, console, reporter, run, held);
-    if (!s.ok()) break;
   }
   if (s.ok()) s = list.status();
   Status released = ReleaseProgressMarks(target, console, held, run.quiet);

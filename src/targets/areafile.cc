@@ -114,9 +114,17 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaOutcome* outcome,
                          int64_t* number) {
   *number = 0;
   CutName(entry.name, index_.name_max, index_.charset);
+  NameHash hash;
+  if (next_foreseen_ < foreseen_.size() &&
+      foreseen_[next_foreseen_].name == entry.name) {
+    hash = foreseen_[next_foreseen_++].hash;
+  } else {
+    next_foreseen_ = foreseen_.size();
+    hash = HashName(index_.names, entry.name);
+  }
   // The block reads back as its name says: one more area of this name, the
   // run's own.
-  switch (AddName(index_.names, entry.name, true)) {
+  switch (AddHash(index_.names, hash, true)) {
     case NameWas::kHeld:
       *outcome = reindexed_ && added_.count(entry.name) != 0
                      ? AreaOutcome::kRepeated
@@ -142,6 +150,20 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaOutcome* outcome,
   *outcome = AreaOutcome::kAdded;
   if (reindexed_) added_.insert(entry.name);
   return Status();
+}
+
+void AreaFile::Foresee(std::span<const std::string_view> names) {
+  foreseen_.resize(names.size());
+  hashes_.clear();
+  for (size_t i = 0; i < names.size(); ++i) {
+    ForeseenName& f = foreseen_[i];
+    f.name = names[i];
+    CutName(f.name, index_.name_max, index_.charset);
+    f.hash = HashName(index_.names, f.name);
+    hashes_.push_back(f.hash);
+  }
+  next_foreseen_ = 0;
+  ::Foresee(index_.names, hashes_);
 }
 
 Status AreaFile::Close() {

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "targets/layout.h"
 #include "targets/template.h"
@@ -51,6 +54,11 @@ class AreaFile {
   // line. The block is pending
   // until Flush; *number is its number (0 for a layout without numbers).
   Status AddArea(AreaEntry& entry, AreaOutcome* outcome, int64_t* number);
+  // Looks ahead at the areas AddArea is to be handed next, in this order:
+  // their names are cut and looked for together, so that a long list waits
+  // for memory once for many areas instead of once for each. Changes nothing
+  // AddArea does.
+  void Foresee(std::span<const std::string_view> names);
   size_t PendingBytes() const { return file_.PendingBytes(); }
   // Writes out the pending blocks; *landed tells how many reached the file,
   // all but a failing one and those after it.
@@ -68,6 +76,14 @@ class AreaFile {
   const BlockTemplate* plate_ = nullptr;
   std::string block_;  // kept, so that a long list does not allocate for each
   AreaIndex index_;
+  // The names Foresee cut, with their hashes, and the next one AddArea takes.
+  struct ForeseenName {
+    std::string name;
+    NameHash hash;
+  };
+  std::vector<ForeseenName> foreseen_;
+  size_t next_foreseen_ = 0;
+  std::vector<NameHash> hashes_;
   bool reindexed_ = false;
   std::set<std::string> added_;  // only once reindexed: this run's names
 };

@@ -18,7 +18,7 @@ std::span<const TargetLayout* const> Layouts() { return kLayouts; }
 
 void AddIndexName(AreaIndex& index, std::string name) {
   CutName(name, index.name_max, index.charset);
-  AddName(index.names, name);
+  AddNameLater(index.names, name);
   ++index.name_lines;
 }
 

@@ -1,5 +1,7 @@
 #include "targets/names.h"
 
+#include <algorithm>
+
 #include "text/console.h"
 
 namespace {
@@ -7,6 +9,9 @@ namespace {
 constexpr uint64_t kOurs = uint64_t{1} << 63;
 constexpr size_t kChunkNames = size_t{1} << 16;  // a megabyte of hashes
 constexpr size_t kFirstSlots = 1024;
+// Names waiting to be added at once: enough reads of memory to keep the
+// processor's queue of them full.
+constexpr size_t kWaitingNames = 32;
 // Slots number the names from 1 in 32 bits.
 constexpr size_t kMostNames = 0xFFFFFFFEu;
 
@@ -114,11 +119,53 @@ NameHash SipHash128(std::string_view bytes, uint64_t key0, uint64_t key1) {
   return h;
 }
 
+NameHash HashName(NameSet& set, std::string_view name) {
+  return HashOf(set, name);
+}
+
+void Foresee(NameSet& set, std::span<const NameHash> hashes) {
+  if (set.slots.empty()) return;
+  size_t mask = set.slots.size() - 1;
+  uint32_t found[kWaitingNames];
+  uint64_t seen = 0;
+  for (size_t from = 0; from < hashes.size(); from += kWaitingNames) {
+    size_t n = std::min(kWaitingNames, hashes.size() - from);
+    for (size_t i = 0; i < n; ++i)
+      found[i] = set.slots[hashes[from + i].low & mask];
+    for (size_t i = 0; i < n; ++i) {
+      if (found[i] != 0) seen ^= Entry(set.chunks, found[i] - 1).low;
+    }
+  }
+  set.foreseen ^= seen;
+}
+
+namespace {
+
+void AddWaiting(NameSet& set) {
+  std::vector<NameHash> waiting;
+  waiting.swap(set.waiting);
+  Foresee(set, waiting);
+  for (const NameHash& hash : waiting) AddHash(set, hash);
+  waiting.clear();
+  set.waiting.swap(waiting);  // keeps its room
+}
+
+}  // namespace
+
+void AddNameLater(NameSet& set, std::string_view name) {
+  set.waiting.push_back(HashOf(set, name));
+  if (set.waiting.size() >= kWaitingNames) AddWaiting(set);
+}
+
 NameWas AddName(NameSet& set, std::string_view name, bool ours) {
+  return AddHash(set, HashOf(set, name), ours);
+}
+
+NameWas AddHash(NameSet& set, NameHash hash, bool ours) {
+  if (!set.waiting.empty()) AddWaiting(set);
   // Up to three quarters full: a tenfold of names then costs about a tenfold
   // of slots, and a probe still ends after two slots or so.
   if ((set.names + 1) * 4 > set.slots.size() * 3) Grow(set);
-  NameHash hash = HashOf(set, name);
   uint32_t& slot = set.slots[Find(set, hash)];
   if (slot != 0) {
     bool was_ours = (Entry(set.chunks, slot - 1).high & kOurs) != 0;

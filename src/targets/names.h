@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct NameSet {
   uint64_t key0 = 0;
   uint64_t key1 = 0;
   bool keyed = false;
+  // Names added by AddNameLater and not yet placed, as hashes.
+  std::vector<NameHash> waiting;
+  // What Foresee read, kept so that its reads are made.
+  uint64_t foreseen = 0;
 };
 
 // What the set knew of a name before it was added.
@@ -44,6 +49,23 @@ enum class NameWas {
 // is set, and tells what the set knew of it before; a name it held keeps what
 // it was. One hashing and one search, whatever the answer.
 NameWas AddName(NameSet& set, std::string_view name, bool ours = false);
+
+// The same in two steps: the hash the set keeps a name as, then adding it by
+// that hash.
+NameHash HashName(NameSet& set, std::string_view name);
+NameWas AddHash(NameSet& set, NameHash hash, bool ours = false);
+
+// Reads the memory where the hashes will be looked for, each read not waiting
+// for the one before: the lookups of AddHash that follow then find it at hand
+// instead of each waiting for memory in turn. A table of a million names is
+// far larger than the processor's caches.
+void Foresee(NameSet& set, std::span<const NameHash> hashes);
+
+// Adds a name, not as this run's own, when nobody needs the answer at once
+// (a file's index being read): it may wait to be added with others, their
+// lookups foreseen together. Any other call on the set adds the waiting names
+// first, in their order.
+void AddNameLater(NameSet& set, std::string_view name);
 
 // SipHash-2-4 with a 128-bit result under the given key, as its authors define
 // it.
