@@ -16,10 +16,11 @@ struct WordCase {
   std::vector<std::string> words;
 };
 
-std::vector<std::string> ReadAll(const std::string& bytes, size_t most = 100) {
+std::vector<std::string> ReadAll(const std::string& bytes, size_t most = 100,
+                                 size_t window = kWindowBytes) {
   ScratchDir dir;
   WriteBytes(dir / "f", bytes);
-  InputFile f;
+  InputFile f(window);
   EXPECT_TRUE(f.Open(dir / "f", "source file").ok());
   WordReader reader(f);
   std::vector<std::string> words;
@@ -166,7 +167,81 @@ TEST(ReadWord, AgreesWithPlainReadingAcrossWindows) {
     }
     if (round == 3) text += "\x1A tail";
     SCOPED_TRACE(round);
-    EXPECT_EQ(ReadAll(text, 100000), ReadPlainly(text));
+    std::vector<std::string> plainly = ReadPlainly(text);
+    EXPECT_EQ(ReadAll(text, 100000), plainly);
+    // Every run the reader takes at once, cut by a window's end.
+    for (size_t window : {1, 7, 8, 9}) {
+      SCOPED_TRACE(window);
+      EXPECT_EQ(ReadAll(text.substr(0, 30000), 100000, window),
+                ReadPlainly(text.substr(0, 30000)));
+    }
+  }
+}
+
+// A file-area file is read the way an index is: a line that opens with a key
+// is read whole, the other lines are passed over unread. What a reader sees
+// that way, line by line.
+std::vector<std::string> ReadAsIndex(const std::string& path, size_t window) {
+  InputFile f(window);
+  EXPECT_TRUE(f.Open(path, "target file").ok());
+  WordReader reader(f);
+  const LineStarts starts = MakeLineStarts("N[");
+  std::vector<std::string> seen;
+  std::string_view word = reader.Next();
+  while (!word.empty() && seen.size() < 100000) {
+    std::string at =
+        std::to_string(reader.Line()) + (reader.BeganLine() ? "^" : " ");
+    if (reader.BeganLine() && FoldsTo(word, "NAME")) {
+      seen.push_back(at + "NAME=" + reader.RestOfLine(&word));
+      continue;
+    }
+    seen.push_back(at + std::string(word));
+    word = reader.NextOpeningLine(starts);
+  }
+  seen.push_back("end, first line end " +
+                 std::to_string(static_cast<int>(reader.FirstLineEnd())));
+  EXPECT_TRUE(reader.status().ok());
+  return seen;
+}
+
+// Lines passed over, and lines read whole, straddling windows of every size
+// read the same as within one window.
+TEST(ReadWord, LinesPassedOverAgreeAcrossWindows) {
+  const std::string pieces[] = {"Name",
+                                "name",
+                                "DLPath",
+                                "[FileArea]",
+                                " ",
+                                "   ",
+                                "\t",
+                                "\r\n",
+                                "\n",
+                                "\r",
+                                "; a remark\r\n",
+                                ";x",
+                                "\"q w\"",
+                                "tag",
+                                std::string(300, 'w'),
+                                "\xE0\xFF",
+                                "a;b",
+                                "N"};
+  std::mt19937 rng(11);
+  ScratchDir dir;
+  for (int round = 0; round < 3; ++round) {
+    std::string text;
+    while (text.size() < 150000) {
+      text += pieces[std::uniform_int_distribution<size_t>(
+          0, std::size(pieces) - 1)(rng)];
+    }
+    if (round == 2) text += "\x1A Name tail";
+    WriteBytes(dir / "f", text);
+    SCOPED_TRACE(round);
+    std::vector<std::string> whole = ReadAsIndex(dir / "f", kWindowBytes);
+    EXPECT_GT(whole.size(), 300u);
+    for (size_t window : {1, 2, 3, 7, 8, 9, 31, 4096}) {
+      SCOPED_TRACE(window);
+      EXPECT_EQ(ReadAsIndex(dir / "f", window), whole);
+    }
   }
 }
 

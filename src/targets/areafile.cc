@@ -141,7 +141,11 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaOutcome* outcome,
   std::string_view eol = BlockLineEnd(index_.line_end, layout_->host_line_ends);
   block_.clear();
   BeginBlock(file_, eol, &block_);
-  FillTemplate(*plate_, {entry.name, entry.path, entry.tag, taken}, eol,
+  if (ready_plate_.pieces.empty() || ready_eol_ != eol) {
+    ready_plate_ = WithLineEnds(*plate_, eol);
+    ready_eol_ = eol;
+  }
+  FillTemplate(ready_plate_, {entry.name, entry.path, entry.tag, taken}, eol,
                &block_);
   file_.Append(block_);
   file_.EndBlock();

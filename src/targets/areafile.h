@@ -74,6 +74,9 @@ class AreaFile {
   TargetFile file_;
   const TargetLayout* layout_ = nullptr;
   const BlockTemplate* plate_ = nullptr;
+  // The template with the line ends of the blocks this file gets.
+  BlockTemplate ready_plate_;
+  std::string ready_eol_;
   std::string block_;  // kept, so that a long list does not allocate for each
   AreaIndex index_;
   // The names Foresee cut, with their hashes, and the next one AddArea takes.

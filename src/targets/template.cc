@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 
 #include "targets/block.h"
@@ -264,6 +265,26 @@ Status ReadTemplate(const std::string& name, const TargetLayout& layout,
   return Parse(name, SplitLines(bytes), layout, out);
 }
 
+BlockTemplate WithLineEnds(const BlockTemplate& plate, std::string_view eol) {
+  BlockTemplate joined = plate;
+  joined.pieces.clear();
+  for (const BlockTemplate::Piece& piece : plate.pieces) {
+    bool text = piece.part == BlockTemplate::Part::kText ||
+                piece.part == BlockTemplate::Part::kLineEnd;
+    std::string_view bytes =
+        piece.part == BlockTemplate::Part::kText ? piece.text : eol;
+    if (text && !joined.pieces.empty() &&
+        joined.pieces.back().part == BlockTemplate::Part::kText) {
+      joined.pieces.back().text.append(bytes);
+    } else if (text) {
+      joined.pieces.push_back({BlockTemplate::Part::kText, std::string(bytes)});
+    } else {
+      joined.pieces.push_back(piece);
+    }
+  }
+  return joined;
+}
+
 void FillTemplate(const BlockTemplate& plate, const TemplateValues& values,
                   std::string_view eol, std::string* block) {
   for (const BlockTemplate::Piece& piece : plate.pieces) {
@@ -291,9 +312,13 @@ void FillTemplate(const BlockTemplate& plate, const TemplateValues& values,
       case BlockTemplate::Part::kTag:
         block->append(values.tag);
         break;
-      case BlockTemplate::Part::kNumber:
-        block->append(std::to_string(values.number));
+      case BlockTemplate::Part::kNumber: {
+        char digits[24];
+        char* end =
+            std::to_chars(digits, digits + sizeof digits, values.number).ptr;
+        block->append(digits, end);
         break;
+      }
       case BlockTemplate::Part::kLineEnd:
         block->append(eol);
         break;

@@ -52,6 +52,9 @@ std::string BuiltInTemplateText(const TargetLayout& layout);
 // line.
 Status ReadTemplate(const std::string& name, const TargetLayout& layout,
                     BlockTemplate* out);
+// The same template with its line ends written as eol, joined to the text
+// around them: fewer pieces to fill for every block.
+BlockTemplate WithLineEnds(const BlockTemplate& plate, std::string_view eol);
 // Appends the block of one area to *block, its lines ended with eol.
 void FillTemplate(const BlockTemplate& plate, const TemplateValues& values,
                   std::string_view eol, std::string* block);

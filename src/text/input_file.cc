@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr size_t kWindow = 64 * 1024;
 
 // What the bytes say of UTF-8, as far as they go.
 enum class Utf8Verdict { kInvalid, kAsciiSoFar, kValid };
@@ -75,7 +74,7 @@ Status InputFile::Open(const std::string& name, const char* role) {
     return status_;
   }
   disk_ = kind == HandleKind::kDisk;
-  window_.resize(kWindow);
+  window_.resize(window_bytes_);
   return status_;
 }
 
@@ -86,7 +85,7 @@ void InputFile::Borrow(intptr_t handle, const std::string& name,
   handle_ = handle;
   owned_ = false;
   disk_ = true;
-  window_.resize(kWindow);
+  window_.resize(window_bytes_);
   pos_ = len_ = 0;
   base_ = 0;
   drained_ = false;
@@ -178,7 +177,7 @@ Status InputFile::BytesAfterData(int64_t* after) {
 Status InputFile::FirstLineOfText(std::string_view remark_starts,
                                   int64_t* line) {
   *line = 0;
-  std::vector<unsigned char> window(kWindow);
+  std::vector<unsigned char> window(kWindowBytes);
   int64_t number = 1;
   bool line_begun = false;  // a word or a remark stands on this line already
   bool after_cr = false;

@@ -22,9 +22,15 @@ enum class LineEnd { kUnknown, kCrLf, kLf };
 // How a file's text is encoded.
 enum class Charset { kCp866, kUtf8 };
 
+// How many bytes of a file are read at a time.
+constexpr size_t kWindowBytes = 64 * 1024;
+
 class InputFile {
  public:
-  InputFile() = default;
+  // A window of another size only for tests: every run of bytes that a
+  // reader passes over at once then straddles windows.
+  explicit InputFile(size_t window_bytes = kWindowBytes)
+      : window_bytes_(window_bytes) {}
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -44,6 +50,8 @@ class InputFile {
   size_t pos() const { return pos_; }
   size_t len() const { return len_; }
   void set_pos(size_t pos) { pos_ = pos; }
+  // Where window()[0] stands in the file.
+  int64_t window_offset() const { return base_; }
   // The first failure of reading; once failed, the file reads as ended.
   const Status& status() const { return status_; }
 
@@ -80,6 +88,7 @@ class InputFile {
   intptr_t handle_ = -1;
   bool owned_ = false;
   bool disk_ = false;
+  size_t window_bytes_;
   std::vector<unsigned char> window_;
   size_t pos_ = 0;  // window_[pos_..len_) not yet consumed
   size_t len_ = 0;

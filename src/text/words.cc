@@ -1,6 +1,9 @@
 #include "text/words.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "text/byte_runs.h"
 
 namespace {
 
@@ -18,6 +21,13 @@ constexpr std::array<bool, 256> MakeLineStops() {
 }
 
 constexpr std::array<bool, 256> kLineStops = MakeLineStops();
+
+// The first CR, LF or 0x1A from p on, or end.
+const unsigned char* FindLineStop(const unsigned char* p,
+                                  const unsigned char* end) {
+  return FindMarked(p, end, MarkLineStops,
+                    [](unsigned char c) { return kLineStops[c]; });
+}
 
 constexpr std::array<unsigned char, 256> MakeUpperTable() {
   std::array<unsigned char, 256> table{};
@@ -106,21 +116,30 @@ void WordReader::PassLineEnd(unsigned char c) {
 // tracking up to date; where the next word, ";" or 0x1A begins, or end.
 const unsigned char* WordReader::PassSeparators(const unsigned char* p,
                                                 const unsigned char* end) {
-  for (; p < end; ++p) {
-    if (kPlainSeparators[*p]) {
+  for (;;) {
+    if (p < end && kPlainSeparators[*p]) {
       after_cr_ = false;
-    } else if (*p == kCr || *p == kLf) {
-      PassLineEnd(*p);
-    } else {
-      break;
+      // Most often one blank between words: the run is looked at as a whole
+      // only when it is longer.
+      if (++p < end && kPlainSeparators[*p]) {
+        p = FindMarked(p + 1, end, MarkSeparatorEnds,
+                       [](unsigned char c) { return !kPlainSeparators[c]; });
+      }
     }
+    if (p == end || (*p != kCr && *p != kLf)) return p;
+    PassLineEnd(*p);
+    ++p;
   }
-  return p;
 }
 
 void WordReader::SkipLine() {
   while (file_.Fill()) {
-    unsigned char c = file_.window()[file_.pos()];
+    const unsigned char* base = file_.window();
+    const unsigned char* end = base + file_.len();
+    const unsigned char* p = FindLineStop(base + file_.pos(), end);
+    file_.set_pos(static_cast<size_t>(p - base));
+    if (p == end) continue;
+    unsigned char c = *p;
     if (c == kEndOfFileMark) return;
     file_.set_pos(file_.pos() + 1);
     if (c == kLf || c == kCr) {
@@ -144,6 +163,37 @@ bool WordReader::AtEnd() {
 // where it stands; one that runs over the window's end, or whose ";" makes
 // the window move on, is copied into scratch.
 std::string_view WordReader::ReadBytesOfWord() {
+  // Most words lie in the window with the separators before them and the byte
+  // that ends them, and no remark on the way: handed out at once.
+  if (file_.pos() < file_.len()) {
+    const unsigned char* base = file_.window();
+    const unsigned char* end = base + file_.len();
+    const unsigned char* p = PassSeparators(base + file_.pos(), end);
+    file_.set_pos(static_cast<size_t>(p - base));
+    if (p < end && WordChars[*p]) {
+      const unsigned char* stop =
+          FindMarked(p + 1, end, MarkWordEnds,
+                     [](unsigned char c) { return !WordChars[c]; });
+      if (stop < end && *stop != ';') {
+        word_began_line_ = line_fresh_;
+        word_line_ = line_;
+        line_fresh_ = false;
+        after_cr_ = false;
+        unsigned char c = *stop;
+        size_t next = static_cast<size_t>(stop - base);
+        // The separator that ends the word is consumed, but for the
+        // end-of-file mark.
+        if (c != kEndOfFileMark) {
+          ++next;
+          if (c == kCr || c == kLf) PassLineEnd(c);
+        }
+        file_.set_pos(next);
+        return std::string_view(
+            reinterpret_cast<const char*>(p),
+            std::min(static_cast<size_t>(stop - p), kShortMax));
+      }
+    }
+  }
   scratch_.clear();
   bool begun = false;
   bool copied = false;
@@ -168,7 +218,8 @@ std::string_view WordReader::ReadBytesOfWord() {
       line_fresh_ = false;
     }
     const unsigned char* start = p;
-    while (p < end && WordChars[*p]) ++p;
+    p = FindMarked(p, end, MarkWordEnds,
+                   [](unsigned char c) { return !WordChars[c]; });
     size_t run = static_cast<size_t>(p - start);
     file_.set_pos(static_cast<size_t>(p - base));
     const char* bytes = reinterpret_cast<const char*>(start);
@@ -199,14 +250,17 @@ std::string_view WordReader::ReadBytesOfWord() {
   return scratch_;
 }
 
-std::string_view WordReader::Next() {
-  std::string_view word = ReadBytesOfWord();
-  // A word cut at 255 bytes keeps only whole characters.
-  if (word.size() == kShortMax && file_.charset() == Charset::kUtf8) {
+// A word cut at 255 bytes keeps only whole characters.
+std::string_view WordReader::CutWord(std::string_view word) {
+  if (word.size() < kShortMax) return word;
+  word = word.substr(0, kShortMax);
+  if (file_.charset() == Charset::kUtf8) {
     word = word.substr(0, WholeCharsLength(word));
   }
   return word;
 }
+
+std::string_view WordReader::Next() { return CutWord(ReadBytesOfWord()); }
 
 void WordReader::NextInto(std::string& word) {
   std::string_view read = Next();
@@ -217,13 +271,41 @@ void WordReader::NextInto(std::string& word) {
 // line end (CR or LF) or a 0x1A, without splitting it into words: none of them
 // opens a line. Nothing when that word ended its line. A ";" on the way would
 // skip to the same line end, so it needs no care.
+// The C library's memchr looks at many bytes at a time, faster than any
+// loop over them here for a long line; a CR LF line needs two looks (one for
+// each byte), a line of a file without CRs one.
+const unsigned char* WordReader::FindLineStopAhead(const unsigned char* p,
+                                                   const unsigned char* end) {
+  const unsigned char* base = file_.window();
+  const int64_t at = file_.window_offset() + (p - base);
+  const int64_t window_end = file_.window_offset() + (end - base);
+  int64_t stop = window_end;
+  static constexpr unsigned char kStops[3] = {kCr, kLf, kEndOfFileMark};
+  for (int i = 0; i < 3; ++i) {
+    StopAhead& ahead = stops_ahead_[i];
+    bool known = ahead.from <= at && ahead.at <= window_end &&
+                 (ahead.found ? at <= ahead.at : at < ahead.at);
+    if (!known) {
+      const void* found =
+          std::memchr(p, kStops[i], static_cast<size_t>(end - p));
+      ahead.from = at;
+      ahead.found = found != nullptr;
+      ahead.at = found == nullptr
+                     ? window_end
+                     : at + (static_cast<const unsigned char*>(found) - p);
+    }
+    stop = std::min(stop, ahead.at);
+  }
+  return p + (stop - at);
+}
+
 void WordReader::SkipRestOfLine() {
   if (line_fresh_) return;
   while (file_.Fill()) {
     const unsigned char* base = file_.window();
     const unsigned char* p = base + file_.pos();
     const unsigned char* end = base + file_.len();
-    while (p < end && !kLineStops[*p]) ++p;
+    p = FindLineStopAhead(p, end);
     file_.set_pos(static_cast<size_t>(p - base));
     if (p < end) return;
   }
@@ -254,6 +336,48 @@ std::string WordReader::RestOfLine(std::string_view* next) {
   std::string joined;
   bool first = true;
   Charset set = file_.charset();
+  // Most often the rest of the line lies in the window and holds no remark:
+  // its words are joined where they stand, the line's end then read as Next
+  // reads it.
+  if (!line_fresh_ && file_.pos() < file_.len()) {
+    const unsigned char* base = file_.window();
+    const unsigned char* p = base + file_.pos();
+    const unsigned char* end = base + file_.len();
+    const unsigned char* stop = FindLineStop(p, end);
+    if (stop < end &&
+        std::memchr(p, ';', static_cast<size_t>(stop - p)) == nullptr) {
+      auto not_word = [](unsigned char c) { return !WordChars[c]; };
+      auto word = [](unsigned char c) { return WordChars[c]; };
+      // Joined, the words take no more bytes than the line: when that is
+      // within the cap, nothing needs cutting.
+      size_t bytes = static_cast<size_t>(stop - p);
+      bool may_cut = bytes > kShortMax;
+      joined.reserve(std::min(bytes, kShortMax));
+      while (p < stop) {
+        if (!WordChars[*p] && ++p < stop && !WordChars[*p]) {
+          p = FindMarked(p + 1, stop, MarkWordBytes, word);
+        }
+        if (p == stop) break;
+        const unsigned char* word_end =
+            FindMarked(p + 1, stop, MarkWordEnds, not_word);
+        std::string_view w(reinterpret_cast<const char*>(p),
+                           static_cast<size_t>(word_end - p));
+        if (may_cut) {
+          if (!first) AppendCapped(joined, " ", set);
+          AppendCapped(joined, CutWord(w), set);
+        } else {
+          if (!first) joined.push_back(' ');
+          joined.append(w);
+        }
+        first = false;
+        p = word_end;
+      }
+      if (stop != base + file_.pos()) after_cr_ = false;
+      file_.set_pos(static_cast<size_t>(stop - base));
+      *next = Next();
+      return joined;
+    }
+  }
   for (*next = Next(); !next->empty() && !BeganLine(); *next = Next()) {
     if (!first) AppendCapped(joined, " ", set);
     AppendCapped(joined, *next, set);

@@ -1,0 +1,81 @@
+// Where a run of bytes of one kind ends, eight bytes at a time: each eight are
+// taken as one 64-bit number, and plain arithmetic on it marks the bytes of a
+// kind in all eight at once, with no branch for each byte. A word ends where
+// its length says, and the processor cannot guess that; one branch for every
+// eight bytes it guesses far more often than one for every byte.
+#ifndef OVX2BBS_TEXT_BYTE_RUNS_H_
+#define OVX2BBS_TEXT_BYTE_RUNS_H_
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+inline constexpr uint64_t kEightOnes = 0x0101010101010101u;
+inline constexpr uint64_t kEightLow7 = 0x7F7F7F7F7F7F7F7Fu;
+inline constexpr uint64_t kEightHighs = 0x8080808080808080u;
+
+// The eight bytes from p, the first in the lowest byte of the number.
+inline uint64_t LoadEight(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) {
+    uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped = swapped << 8 | (w >> (8 * i) & 0xFF);
+    w = swapped;
+  }
+  return w;
+}
+
+// The top bit of each byte set where the byte is at least n (1 to 128), the
+// others clear. The sums of seven bits never carry into the next byte.
+inline uint64_t MarkAtLeast(uint64_t w, unsigned n) {
+  return (((w & kEightLow7) + (128 - n) * kEightOnes) | w) & kEightHighs;
+}
+
+// The top bit of each byte set where the byte is c.
+inline uint64_t MarkEqual(uint64_t w, unsigned char c) {
+  uint64_t x = w ^ (c * kEightOnes);
+  return ~(((x & kEightLow7) + kEightLow7) | x) & kEightHighs;
+}
+
+// Where in the eight bytes the first marked one stands (mask not 0).
+inline int FirstMarked(uint64_t mask) { return std::countr_zero(mask) / 8; }
+
+// Marks the bytes of a word: 33 to 254 but '"' and ';'.
+inline uint64_t MarkWordBytes(uint64_t w) {
+  return MarkAtLeast(w, 33) & ~MarkEqual(w, '"') & ~MarkEqual(w, ';') &
+         ~MarkEqual(w, 0xFF);
+}
+
+// Marks the bytes that end a word: all others.
+inline uint64_t MarkWordEnds(uint64_t w) {
+  return ~MarkWordBytes(w) & kEightHighs;
+}
+
+// Marks the bytes that end a line or the data: CR, LF and 0x1A.
+inline uint64_t MarkLineStops(uint64_t w) {
+  return MarkEqual(w, 0x0D) | MarkEqual(w, 0x0A) | MarkEqual(w, 0x1A);
+}
+
+// Marks the bytes that a run of separators ends at: those of a word, ";",
+// and the line stops.
+inline uint64_t MarkSeparatorEnds(uint64_t w) {
+  return (MarkAtLeast(w, 33) & ~MarkEqual(w, '"') & ~MarkEqual(w, 0xFF)) |
+         MarkLineStops(w);
+}
+
+// The first byte from p on, below end, that marks(its eight bytes) marks, or
+// end; plain(byte) tells the same of one byte, for the last few bytes.
+template <typename Marks, typename Plain>
+const unsigned char* FindMarked(const unsigned char* p,
+                                const unsigned char* end, Marks marks,
+                                Plain plain) {
+  for (; end - p >= 8; p += 8) {
+    uint64_t mask = marks(LoadEight(p));
+    if (mask != 0) return p + FirstMarked(mask);
+  }
+  while (p < end && !plain(*p)) ++p;
+  return p;
+}
+
+#endif  // OVX2BBS_TEXT_BYTE_RUNS_H_
