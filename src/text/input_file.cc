@@ -6,7 +6,6 @@
 
 namespace {
 
-
 // What the bytes say of UTF-8, as far as they go.
 enum class Utf8Verdict { kInvalid, kAsciiSoFar, kValid };
 
