@@ -151,6 +151,17 @@ std::vector<std::string> ReadPlainly(const std::string& bytes) {
   return words;
 }
 
+// Pieces drawn at random up to at least size bytes.
+template <size_t N>
+std::string RandomText(const std::string (&pieces)[N], size_t size,
+                       std::mt19937& rng) {
+  std::string text;
+  while (text.size() < size) {
+    text += pieces[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
+  }
+  return text;
+}
+
 // Long files, so that words, line ends and remarks straddle the 64 KiB windows.
 TEST(ReadWord, AgreesWithPlainReadingAcrossWindows) {
   const std::string pieces[] = {
@@ -160,11 +171,7 @@ TEST(ReadWord, AgreesWithPlainReadingAcrossWindows) {
       "\xE0\xFF", "a;b"};
   std::mt19937 rng(7);
   for (int round = 0; round < 4; ++round) {
-    std::string text;
-    while (text.size() < 300000) {
-      text += pieces[std::uniform_int_distribution<size_t>(
-          0, std::size(pieces) - 1)(rng)];
-    }
+    std::string text = RandomText(pieces, 300000, rng);
     if (round == 3) text += "\x1A tail";
     SCOPED_TRACE(round);
     std::vector<std::string> plainly = ReadPlainly(text);
@@ -228,11 +235,7 @@ TEST(ReadWord, LinesPassedOverAgreeAcrossWindows) {
   std::mt19937 rng(11);
   ScratchDir dir;
   for (int round = 0; round < 3; ++round) {
-    std::string text;
-    while (text.size() < 150000) {
-      text += pieces[std::uniform_int_distribution<size_t>(
-          0, std::size(pieces) - 1)(rng)];
-    }
+    std::string text = RandomText(pieces, 150000, rng);
     if (round == 2) text += "\x1A Name tail";
     WriteBytes(dir / "f", text);
     SCOPED_TRACE(round);
