@@ -3,8 +3,10 @@
 // targets, beside the floor of moving the same bytes at all and the cost of
 // splitting them into words (`LC_ALL=C wc -w`). The floor of a conversion into
 // a new file is reading the list and writing that many bytes into a new file
-// (`cat list > /dev/null; cat produced > new`); the floor of a rerun is looking
-// at every byte of both once (`LC_ALL=C wc -l list file`).
+// (`cat list > /dev/null; cat produced > new`), and its durable floor the same
+// with the new file then synced to the disk (`sync new`), as the program syncs
+// what it appended; the floor of a rerun is looking at every byte of both once
+// (`LC_ALL=C wc -l list file`).
 //
 //   ovx2bbs_bench [--max AREAS] [--repeat N] [--dir DIR]
 //
@@ -82,13 +84,17 @@ Measure CountWords(const std::string& source, const std::string& target) {
   });
 }
 
-// Reads the list and writes the produced file's bytes into a new file.
+// Reads the list and writes the produced file's bytes into a new file, synced
+// to the disk when durable.
 Measure NewFileFloor(const std::string& source, const std::string& produced,
-                     const std::string& copy) {
+                     const std::string& copy, bool durable) {
   std::remove(copy.c_str());
   Measure m = InChild([&] {
-    execlp("sh", "sh", "-c", "cat \"$1\" > /dev/null && cat \"$2\" > \"$3\"",
-           "sh", source.c_str(), produced.c_str(), copy.c_str(), nullptr);
+    const char* script =
+        durable ? "cat \"$1\" > /dev/null && cat \"$2\" > \"$3\" && sync \"$3\""
+                : "cat \"$1\" > /dev/null && cat \"$2\" > \"$3\"";
+    execlp("sh", "sh", "-c", script, "sh", source.c_str(), produced.c_str(),
+           copy.c_str(), nullptr);
     return 127;
   });
   std::remove(copy.c_str());
@@ -131,9 +137,10 @@ int main(int argc, char** argv) {
     std::perror("ovx2bbs_bench: cannot make a scratch directory");
     return 1;
   }
-  std::printf("%-7s %9s %-7s %8s %12s %8s %8s %8s %8s %8s %8s %6s\n", "target",
-              "areas", "run", "seconds", "areas/s", "MB/s", "peak MB",
-              "floor s", "x floor", "wc -w s", "x wc", "x10");
+  std::printf("%-7s %9s %-7s %8s %12s %8s %8s %8s %8s %9s %9s %8s %8s %6s\n",
+              "target", "areas", "run", "seconds", "areas/s", "MB/s", "peak MB",
+              "floor s", "x floor", "durable s", "x durable", "wc -w s", "x wc",
+              "x10");
   const char* kinds[][2] = {{"-T", "tornado"}, {"-M", "maximus"}};
   for (const auto& kind : kinds) {
     double previous[2] = {0, 0};
@@ -167,9 +174,17 @@ int main(int argc, char** argv) {
         Measure wc =
             Fastest(repeat, [&] { return CountWords(source, target); });
         Measure floor = Fastest(repeat, [&] {
-          return run == 0 ? NewFileFloor(source, target, target + ".copy")
-                          : RerunFloor(source, target);
+          return run == 0
+                     ? NewFileFloor(source, target, target + ".copy", false)
+                     : RerunFloor(source, target);
         });
+        // A rerun appends nothing, so it has nothing to make durable.
+        Measure durable;
+        if (run == 0) {
+          durable = Fastest(repeat, [&] {
+            return NewFileFloor(source, target, target + ".copy", true);
+          });
+        }
         // Bytes read (source and target) and written (target).
         double mb =
             static_cast<double>(FileSize(source) + before + (after - before)) /
@@ -180,13 +195,22 @@ int main(int argc, char** argv) {
                         m.seconds / previous[run]);
         }
         previous[run] = m.seconds;
+        char durable_seconds[16] = "-";
+        char durable_ratio[16] = "-";
+        if (run == 0) {
+          std::snprintf(durable_seconds, sizeof durable_seconds, "%.3f",
+                        durable.seconds);
+          std::snprintf(durable_ratio, sizeof durable_ratio, "%.2f",
+                        m.seconds / durable.seconds);
+        }
         std::printf(
-            "%-7s %9lld %-7s %8.3f %12.0f %8.1f %8.1f %8.3f %8.2f %8.3f %8.2f "
-            "%6s\n",
+            "%-7s %9lld %-7s %8.3f %12.0f %8.1f %8.1f %8.3f %8.2f %9s %9s "
+            "%8.3f %8.2f %6s\n",
             kind[1], static_cast<long long>(areas),
             run == 0 ? "new" : "present", m.seconds, areas / m.seconds,
             mb / m.seconds, m.peak_mb, floor.seconds, m.seconds / floor.seconds,
-            wc.seconds, m.seconds / wc.seconds, growth);
+            durable_seconds, durable_ratio, wc.seconds, m.seconds / wc.seconds,
+            growth);
         std::fflush(stdout);
       }
       std::remove(source.c_str());
