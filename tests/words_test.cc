@@ -199,7 +199,9 @@ std::vector<std::string> ReadAsIndex(const std::string& path, size_t window) {
     std::string at =
         std::to_string(reader.Line()) + (reader.BeganLine() ? "^" : " ");
     if (reader.BeganLine() && FoldsTo(word, "NAME")) {
-      seen.push_back(at + "NAME=" + reader.RestOfLine(&word));
+      std::string rest;
+      reader.RestOfLine(&rest, &word);
+      seen.push_back(at + "NAME=" + rest);
       continue;
     }
     seen.push_back(at + std::string(word));

@@ -31,8 +31,14 @@ void AreaListReader::ReadDescription(Charset charset) {
   bool first = true;
   for (word_ = reader_.Next(); !word_.empty() && !EndsDescription(word_);
        word_ = reader_.Next()) {
-    if (!first) AppendCapped(description_, " ", charset);
-    AppendCapped(description_, word_, charset);
+    // Most descriptions are far within the cap.
+    if (description_.size() + 1 + word_.size() <= kShortMax) {
+      if (!first) description_.push_back(' ');
+      description_.append(word_);
+    } else {
+      if (!first) AppendCapped(description_, " ", charset);
+      AppendCapped(description_, word_, charset);
+    }
     first = false;
   }
 }
@@ -117,7 +123,7 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
   AreaEntry& entry = area->entry;
   bool whole = ForFile(tag_, &entry.tag);
   FoldInto(entry.name, entry.tag, file_charset_);
-  std::string path;
+  std::string& path = converted_;
   whole = ForFile(path_, &path) && whole;
   // A Unix path names its directory in its own letter case.
   if (IsUnixPath(path)) {
@@ -140,9 +146,7 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
     // "DESC" with nothing after it keeps the tag: an empty name would stand
     // for every later area without a description.
     if (!description_.empty()) {
-      std::string name;
-      whole = ForFile(description_, &name) && whole;
-      entry.name.swap(name);
+      whole = ForFile(description_, &entry.name) && whole;
     }
   }
   // An area read up to a failure is no area.

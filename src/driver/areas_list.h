@@ -69,6 +69,7 @@ class AreaListReader {
   std::string tag_;
   std::string path_;
   std::string description_;
+  std::string converted_;
 };
 
 #endif  // OVX2BBS_DRIVER_AREAS_LIST_H_

@@ -37,6 +37,8 @@ struct AreaIndex {
   // file is one of the layout's.
   int64_t name_lines = 0;
   std::vector<int64_t> block_lines;
+  // The name being read, kept so that a long file does not allocate for each.
+  std::string name_read;
   // What the layout keeps of its own (Maximus: the numbers in use).
   std::any layout_state;
 };
@@ -82,9 +84,10 @@ struct TargetLayout {
   int64_t (*take_number)(AreaIndex& index);
 };
 
-// Adds a name read from the file, cut as the layout keeps it, and counts the
-// line that named it.
-void AddIndexName(AreaIndex& index, std::string name);
+// Reads the rest of the line as a name the file holds, cut as the layout
+// keeps it, and counts the line that named it; *word as RestOfLine leaves it.
+void ReadIndexName(WordReader& reader, std::string_view* word,
+                   AreaIndex& index);
 
 // Every layout, in the order the usage text names them.
 std::span<const TargetLayout* const> Layouts();

@@ -16,7 +16,10 @@ const TargetLayout* const kLayouts[] = {
 
 std::span<const TargetLayout* const> Layouts() { return kLayouts; }
 
-void AddIndexName(AreaIndex& index, std::string name) {
+void ReadIndexName(WordReader& reader, std::string_view* word,
+                   AreaIndex& index) {
+  std::string& name = index.name_read;
+  reader.RestOfLine(&name, word);
   CutName(name, index.name_max, index.charset);
   AddNameLater(index.names, name);
   ++index.name_lines;

@@ -44,7 +44,7 @@ MaximusNumbers& Numbers(AreaIndex& index) {
 bool ReadMaximusLine(WordReader& reader, std::string_view* word,
                      AreaIndex& index) {
   if (FoldsTo(*word, "DESC") || FoldsTo(*word, "DESCRIPTION")) {
-    AddIndexName(index, reader.RestOfLine(word));
+    ReadIndexName(reader, word, index);
     ++Numbers(index).areas;
     return true;
   }

@@ -12,7 +12,7 @@ constexpr size_t kTornadoNameMax = 72;
 bool ReadTornadoLine(WordReader& reader, std::string_view* word,
                      AreaIndex& index) {
   if (!FoldsTo(*word, "NAME") && !FoldsTo(*word, "AREA")) return false;
-  AddIndexName(index, reader.RestOfLine(word));
+  ReadIndexName(reader, word, index);
   return true;
 }
 

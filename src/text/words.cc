@@ -332,8 +332,9 @@ std::string_view WordReader::NextOpeningLine(const LineStarts& starts) {
   }
 }
 
-std::string WordReader::RestOfLine(std::string_view* next) {
-  std::string joined;
+void WordReader::RestOfLine(std::string* out, std::string_view* next) {
+  std::string& joined = *out;
+  joined.clear();
   bool first = true;
   Charset set = file_.charset();
   // Most often the rest of the line lies in the window and holds no remark:
@@ -375,7 +376,7 @@ std::string WordReader::RestOfLine(std::string_view* next) {
       if (stop != base + file_.pos()) after_cr_ = false;
       file_.set_pos(static_cast<size_t>(stop - base));
       *next = Next();
-      return joined;
+      return;
     }
   }
   for (*next = Next(); !next->empty() && !BeganLine(); *next = Next()) {
@@ -383,7 +384,6 @@ std::string WordReader::RestOfLine(std::string_view* next) {
     AppendCapped(joined, *next, set);
     first = false;
   }
-  return joined;
 }
 
 bool FoldsTo(std::string_view word, std::string_view keyword) {

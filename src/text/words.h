@@ -65,9 +65,9 @@ class WordReader {
   // one.
   std::string_view NextOpeningLine(const LineStarts& starts);
   // The words after the last one read, up to the end of its line, joined by
-  // single blanks (at most 255 bytes). The first word of the next line, or
-  // the empty word at the end, is left in *next (as Next leaves it).
-  std::string RestOfLine(std::string_view* next);
+  // single blanks (at most 255 bytes) into *joined. The first word of the next
+  // line, or the empty word at the end, is left in *next (as Next leaves it).
+  void RestOfLine(std::string* joined, std::string_view* next);
   // Consumes the rest of the line and its line end; stops before a 0x1A.
   void SkipLine();
   // No more data: the end of the file, a 0x1A, or a failure.
