@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "e2e.h"
 
@@ -114,5 +115,56 @@ const LargeCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Large, testing::ValuesIn(kCases), RowName());
+
+}  // namespace
+
+namespace {
+
+// A listing of hundreds of thousands of areas goes on into a scratch file, not
+// into memory, and reads back whole and in order; where no scratch file can be
+// made, it stays in memory and reads the same.
+TEST(LargeListing, VerboseListingReadsBackWhole) {
+  const int kAreas = 400000;  // some 17 MB of listing
+  ScratchDir dir;
+  // Written a thousand areas at a time: the test's own memory counts in the
+  // child's peak.
+  {
+    std::FILE* f = std::fopen((dir / "src").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < kAreas; i += 1000) {
+      std::string some = Areas(1000, i);
+      std::fwrite(some.data(), 1, some.size(), f);
+    }
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  std::vector<RunResult> runs;
+  for (bool scratch : {true, false}) {
+    std::remove((dir / "tgt").c_str());
+    RunOptions options;
+    if (!scratch) options.env = {"TMPDIR=" + (dir / "none")};
+    runs.push_back(
+        RunProgram(dir.path(), {"-q", "-v", "src", "tgt", "-M"}, options));
+  }
+  std::string listing = "Added:\r\n";
+  for (int i = 0; i < kAreas; ++i) {
+    std::string n = std::to_string(i);
+    std::string number = std::to_string(i + 1);
+    listing +=
+        "  " + std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') +
+        number + "  \"Files number " + n + "\"  C:\\FILES\\" + n + "\\\r\n";
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(i == 0 ? "scratch file" : "no temporary folder");
+    const RunResult& r = runs[i];
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == listing)
+        << r.out.size() << " bytes, not " << listing.size();
+  }
+#if !defined(OVX2BBS_SANITIZED)
+  if (std::getenv("OVX2BBS_RUNNER") == nullptr) {
+    EXPECT_LT(runs[0].peak_kb, kPeakKbLimit);
+  }
+#endif
+}
 
 }  // namespace

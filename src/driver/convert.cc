@@ -69,7 +69,7 @@ Status ConvertArea(ListArea& area, AreaFile& target, Console& console,
   if (added) {
     ++run.new_area_count;
     if (run.keep_added) {
-      run.added.push_back({number, area.entry.name, area.entry.path});
+      run.added.Add(number, area.entry.name, area.entry.path);
     }
   }
   if (outcome == AreaOutcome::kRepeated) {

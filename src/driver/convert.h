@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "driver/areas_list.h"
+#include "driver/listing.h"
 #include "driver/reporter.h"
 #include "targets/areafile.h"
 #include "text/console.h"
 #include "text/status.h"
-
-// An area appended, for the verbose listing.
-struct AddedArea {
-  int64_t number;  // 0 for a layout without numbers
-  std::string name;
-  std::string path;
-};
 
 struct Conversion {
   std::string list_name;    // as given, for warnings
@@ -27,7 +21,7 @@ struct Conversion {
   bool reread_every_area = false;
   bool quiet = false;          // no progress marks
   int64_t new_area_count = 0;  // never wraps, however long the list
-  std::vector<AddedArea> added;
+  AddedListing added;
 };
 
 // Converts every area of the list, counting and (with keep_added) keeping

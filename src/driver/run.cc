@@ -135,20 +135,13 @@ std::string Shown(std::string_view text, Charset held, bool utf8) {
 }
 
 // One line per area appended, in a layout to read at a glance.
-void WriteAddedList(Console& console, const Conversion& run, bool dry,
-                    Charset held) {
-  if (run.added.empty()) return;
+Status WriteAddedList(Console& console, Conversion& run, bool dry,
+                      Charset held) {
+  if (run.added.empty()) return Status();
   WriteLine(console, dry ? "Would add:" : "Added:");
-  for (const AddedArea& area : run.added) {
-    std::string line = "  ";
-    if (area.number != 0) {
-      std::string number = std::to_string(area.number);
-      line += std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') +
-              number + "  ";
-    }
-    line += "\"" + area.name + "\"  " + area.path;
+  return run.added.ForEachLine([&](std::string_view line) {
     WriteLine(console, Shown(line, held, console.ShowsUtf8()));
-  }
+  });
 }
 
 // The steps of a conversion, each of which may end the run.
@@ -193,7 +186,7 @@ class Converter {
                               " new area(s)");
     }
     if (line_.verbose) {
-      WriteAddedList(console_, run_, line_.dry_run, charset);
+      return WriteAddedList(console_, run_, line_.dry_run, charset);
     }
     return Status();
   }

@@ -116,6 +116,10 @@ enum class LockAnswer { kLocked, kBusy, kNoLocks, kFailed };
 LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err);
 
 // Bytes read, 0 at the end of the data, -1 on failure.
+// An unnamed file in the host's temporary folder ($TMPDIR or /tmp; on Windows
+// the user's), for the run's own use: only this run can open it, and it is
+// gone once closed, however the run ends.
+PlatformHandle PlatformOpenScratch(int* err);
 long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err);
 // Reads at an absolute offset, leaving the position used by PlatformRead as it
 // was.

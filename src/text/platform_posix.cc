@@ -85,6 +85,23 @@ PlatformHandle PlatformOpenRead(const std::string& name, int* err) {
   return OpenWith(name, O_RDONLY, err);
 }
 
+PlatformHandle PlatformOpenScratch(int* err) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string folder = tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
+  // O_TMPFILE makes a file with no name at all; where the file system cannot,
+  // a name no one can guess, taken with O_EXCL and removed at once.
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = folder + "/ovx2bbs-XXXXXX";
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *err = errno;
+    return kNoHandle;
+  }
+  unlink(name.c_str());
+  return fd;
+}
+
 namespace {
 
 // Symbolic links followed on the way to the file at most, as the kernel does.

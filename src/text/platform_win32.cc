@@ -80,6 +80,25 @@ PlatformHandle PlatformOpenRead(const std::string& name, int* err) {
   return Open(name, GENERIC_READ, OPEN_EXISTING, err);
 }
 
+PlatformHandle PlatformOpenScratch(int* err) {
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  if (GetTempPathW(MAX_PATH + 1, folder) == 0 ||
+      GetTempFileNameW(folder, L"ovx", 0, name) == 0) {
+    *err = static_cast<int>(GetLastError());
+    return kNoHandle;
+  }
+  HANDLE h = CreateFileW(
+      name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    *err = static_cast<int>(GetLastError());
+    DeleteFileW(name);
+    return kNoHandle;
+  }
+  return Ours(h);
+}
+
 // Windows decides who may write a file by its access lists, which the open
 // itself checks; there is no root to guard, so no name is refused for its
 // owner. Links are followed by the host.

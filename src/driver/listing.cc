@@ -1,0 +1,80 @@
+#include "driver/listing.h"
+
+#include <vector>
+
+namespace {
+
+constexpr size_t kHeldBytes = 1 << 20;
+constexpr size_t kReadBytes = 64 * 1024;
+
+}  // namespace
+
+AddedListing::~AddedListing() {
+  int ignored = 0;
+  if (scratch_ != kNoHandle) PlatformClose(scratch_, &ignored);
+}
+
+void AddedListing::Add(int64_t number, std::string_view name,
+                       std::string_view path) {
+  held_ += "  ";
+  if (number != 0) {
+    std::string digits = std::to_string(number);
+    if (digits.size() < 5) held_.append(5 - digits.size(), ' ');
+    held_ += digits;
+    held_ += "  ";
+  }
+  // Names and paths are words of the list: they hold no line end.
+  held_ += '"';
+  held_ += name;
+  held_ += "\"  ";
+  held_ += path;
+  held_ += '\n';
+  ++lines_;
+  if (held_.size() >= kHeldBytes && !memory_only_) MoveToScratch();
+}
+
+void AddedListing::MoveToScratch() {
+  int err = 0;
+  if (scratch_ == kNoHandle) scratch_ = PlatformOpenScratch(&err);
+  if (scratch_ != kNoHandle &&
+      PlatformWriteAll(scratch_, held_.data(), held_.size(), &err)) {
+    written_ += static_cast<int64_t>(held_.size());
+    held_.clear();
+    return;
+  }
+  // A full temporary folder: what was written whole is kept, what may have
+  // landed of the rest is cut off, and the rest of the listing stays here.
+  if (scratch_ != kNoHandle) PlatformTruncate(scratch_, written_, &err);
+  memory_only_ = true;
+}
+
+Status AddedListing::ForEachLine(
+    const std::function<void(std::string_view)>& show) {
+  std::string pending;
+  std::vector<char> chunk(kReadBytes);
+  for (int64_t at = 0; at < written_;) {
+    int err = 0;
+    size_t want = static_cast<size_t>(
+        std::min<int64_t>(written_ - at, static_cast<int64_t>(chunk.size())));
+    long got = PlatformReadAt(scratch_, at, chunk.data(), want, &err);
+    if (got <= 0) {
+      return Status::Failure("cannot read back the listing of areas added",
+                             "scratch file",
+                             got < 0 ? PlatformReason(err) : "it is shorter");
+    }
+    at += got;
+    pending.append(chunk.data(), static_cast<size_t>(got));
+    size_t start = 0;
+    for (size_t end; (end = pending.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      show(std::string_view(pending).substr(start, end - start));
+    }
+    pending.erase(0, start);
+  }
+  std::string_view rest = held_;
+  for (size_t end; (end = rest.find('\n')) != std::string_view::npos;
+       rest.remove_prefix(end + 1)) {
+    show(rest.substr(0, end));
+  }
+  return Status();
+}
