@@ -313,6 +313,33 @@ void WordReader::SkipRestOfLine() {
 
 std::string_view WordReader::NextOpeningLine(const LineStarts& starts) {
   for (;;) {
+    // Most lines end in the window with CR LF or LF, and the next opens with
+    // a word: each is passed over with one look for its end. The rest (a lone
+    // CR, a 0x1A, the window's end, a line opening otherwise) goes the way
+    // below.
+    if (!line_fresh_ && first_line_end_ != LineEnd::kUnknown) {
+      const unsigned char* base = file_.window();
+      const unsigned char* end = base + file_.len();
+      const unsigned char* p = base + file_.pos();
+      while (p < end) {
+        const unsigned char* stop = FindLineStopAhead(p, end);
+        const unsigned char* next = nullptr;
+        if (stop < end && *stop == kLf) {
+          next = stop + 1;
+        } else if (end - stop >= 2 && stop[0] == kCr && stop[1] == kLf) {
+          next = stop + 2;
+        }
+        if (next == nullptr || next == end) break;
+        ++line_;
+        p = next;
+        if (!WordChars[*p] || starts[*p]) {
+          line_fresh_ = true;
+          after_cr_ = false;
+          break;
+        }
+      }
+      file_.set_pos(static_cast<size_t>(p - base));
+    }
     SkipRestOfLine();
     // The line ends and separators before the next word, passed over as the
     // word reader passes them.
