@@ -70,12 +70,40 @@ NameHash& Entry(const std::vector<std::unique_ptr<NameHash[]>>& chunks,
   return chunks[number / kChunkNames][number % kChunkNames];
 }
 
+// A slot's low bits, as many as number the table's slots, hold 1 plus the
+// number of its name: a table at most three quarters full holds fewer names
+// than slots. Its high bits hold the same bits of the name's hash, so that a
+// search passes over the slots of most other names without reading their
+// hashes, each read a wait for memory in a large table.
+uint32_t NumberBits(const NameSet& set) {
+  size_t slots = set.slots.size();
+  return slots >= (size_t{1} << 32) ? 0xFFFFFFFFu
+                                    : static_cast<uint32_t>(slots - 1);
+}
+
+uint32_t SlotOf(const NameHash& hash, uint32_t number_bits, uint32_t number) {
+  return (static_cast<uint32_t>(hash.high) & ~number_bits) | (number + 1);
+}
+
+uint32_t NumberIn(uint32_t slot, uint32_t number_bits) {
+  return (slot & number_bits) - 1;
+}
+
+bool MayHold(uint32_t slot, const NameHash& hash, uint32_t number_bits) {
+  return ((slot ^ static_cast<uint32_t>(hash.high)) & ~number_bits) == 0;
+}
+
 // The slot that holds the hash, or the free slot where it belongs.
 size_t Find(const NameSet& set, const NameHash& hash) {
   size_t mask = set.slots.size() - 1;
+  uint32_t number_bits = NumberBits(set);
   for (size_t i = hash.low & mask;; i = (i + 1) & mask) {
     uint32_t slot = set.slots[i];
-    if (slot == 0 || SameHash(Entry(set.chunks, slot - 1), hash)) return i;
+    if (slot == 0) return i;
+    if (MayHold(slot, hash, number_bits) &&
+        SameHash(Entry(set.chunks, NumberIn(slot, number_bits)), hash)) {
+      return i;
+    }
   }
 }
 
@@ -84,10 +112,12 @@ size_t Find(const NameSet& set, const NameHash& hash) {
 void Grow(NameSet& set) {
   set.slots.assign(set.slots.empty() ? kFirstSlots : set.slots.size() * 2, 0);
   size_t mask = set.slots.size() - 1;
+  uint32_t number_bits = NumberBits(set);
   for (uint32_t n = 0; n < set.names; ++n) {
-    size_t i = Entry(set.chunks, n).low & mask;
+    const NameHash& hash = Entry(set.chunks, n);
+    size_t i = hash.low & mask;
     while (set.slots[i] != 0) i = (i + 1) & mask;
-    set.slots[i] = n + 1;
+    set.slots[i] = SlotOf(hash, number_bits, n);
   }
 }
 
@@ -126,6 +156,7 @@ NameHash HashName(NameSet& set, std::string_view name) {
 void Foresee(NameSet& set, std::span<const NameHash> hashes) {
   if (set.slots.empty()) return;
   size_t mask = set.slots.size() - 1;
+  uint32_t number_bits = NumberBits(set);
   uint32_t found[kWaitingNames];
   uint64_t seen = 0;
   for (size_t from = 0; from < hashes.size(); from += kWaitingNames) {
@@ -133,7 +164,9 @@ void Foresee(NameSet& set, std::span<const NameHash> hashes) {
     for (size_t i = 0; i < n; ++i)
       found[i] = set.slots[hashes[from + i].low & mask];
     for (size_t i = 0; i < n; ++i) {
-      if (found[i] != 0) seen ^= Entry(set.chunks, found[i] - 1).low;
+      if (found[i] != 0 && MayHold(found[i], hashes[from + i], number_bits)) {
+        seen ^= Entry(set.chunks, NumberIn(found[i], number_bits)).low;
+      }
     }
   }
   set.foreseen ^= seen;
@@ -167,8 +200,10 @@ NameWas AddHash(NameSet& set, NameHash hash, bool ours) {
   // of slots, and a probe still ends after two slots or so.
   if ((set.names + 1) * 4 > set.slots.size() * 3) Grow(set);
   uint32_t& slot = set.slots[Find(set, hash)];
+  uint32_t number_bits = NumberBits(set);
   if (slot != 0) {
-    bool was_ours = (Entry(set.chunks, slot - 1).high & kOurs) != 0;
+    bool was_ours =
+        (Entry(set.chunks, NumberIn(slot, number_bits)).high & kOurs) != 0;
     return was_ours ? NameWas::kOurs : NameWas::kHeld;
   }
   // Beyond four thousand million names (half a terabyte of list) the slots
@@ -179,6 +214,7 @@ NameWas AddHash(NameSet& set, NameHash hash, bool ours) {
   }
   if (ours) hash.high |= kOurs;
   Entry(set.chunks, static_cast<uint32_t>(set.names)) = hash;
-  slot = static_cast<uint32_t>(++set.names);
+  slot = SlotOf(hash, number_bits, static_cast<uint32_t>(set.names));
+  ++set.names;
   return NameWas::kNew;
 }

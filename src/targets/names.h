@@ -25,7 +25,8 @@ struct NameSet {
   // that growing the set never holds two copies of them.
   std::vector<std::unique_ptr<NameHash[]>> chunks;
   // A power of two long, at most three quarters in use: 0 when free, else 1
-  // plus the number of the name whose hash belongs there.
+  // plus the number of the name whose hash belongs there, in the low bits,
+  // and bits of that hash above them (names.cc).
   std::vector<uint32_t> slots;
   size_t names = 0;
   // The hash's key, drawn at the first name.
