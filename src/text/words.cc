@@ -168,8 +168,13 @@ std::string_view WordReader::ReadBytesOfWord() {
   if (file_.pos() < file_.len()) {
     const unsigned char* base = file_.window();
     const unsigned char* end = base + file_.len();
-    const unsigned char* p = PassSeparators(base + file_.pos(), end);
-    file_.set_pos(static_cast<size_t>(p - base));
+    const unsigned char* p = base + file_.pos();
+    // The blank after the last word went with it: often the next one begins
+    // right here.
+    if (!WordChars[*p]) {
+      p = PassSeparators(p, end);
+      file_.set_pos(static_cast<size_t>(p - base));
+    }
     if (p < end && WordChars[*p]) {
       const unsigned char* stop =
           FindMarked(p + 1, end, MarkWordEnds,
@@ -411,17 +416,6 @@ void WordReader::RestOfLine(std::string* out, std::string_view* next) {
     AppendCapped(joined, *next, set);
     first = false;
   }
-}
-
-bool FoldsTo(std::string_view word, std::string_view keyword) {
-  if (word.size() != keyword.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (UpperTable[static_cast<unsigned char>(word[i])] !=
-        static_cast<unsigned char>(keyword[i])) {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::string UpperCase(std::string_view s, Charset charset) {

@@ -119,7 +119,17 @@ std::string UpperCase(std::string_view s, Charset charset = Charset::kCp866);
 // UpperCase into a string the caller keeps.
 void FoldInto(std::string& to, std::string_view s, Charset charset);
 // True when UpperCase(word) == keyword, for an upper-case keyword, without
-// making the folded copy.
-bool FoldsTo(std::string_view word, std::string_view keyword);
+// making the folded copy. Inline: most words are told apart by their length
+// alone.
+inline bool FoldsTo(std::string_view word, std::string_view keyword) {
+  if (word.size() != keyword.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (UpperTable[static_cast<unsigned char>(word[i])] !=
+        static_cast<unsigned char>(keyword[i])) {
+      return false;
+    }
+  }
+  return true;
+}
 
 #endif  // OVX2BBS_TEXT_WORDS_H_
