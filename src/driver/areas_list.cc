@@ -122,7 +122,7 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
   // file's charset has it.
   AreaEntry& entry = area->entry;
   bool whole = ForFile(tag_, &entry.tag);
-  FoldInto(entry.name, entry.tag, file_charset_);
+  FoldInto(area->tag, entry.tag, file_charset_);
   std::string& path = converted_;
   whole = ForFile(path_, &path) && whole;
   // A Unix path names its directory in its own letter case.
@@ -132,7 +132,7 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
     FoldInto(entry.path, path, file_charset_);
   }
   if (!LooksLikeDirectory(path_)) {
-    warnings->push_back({line, "the path " + path + " of area " + entry.name +
+    warnings->push_back({line, "the path " + path + " of area " + area->tag +
                                    " does not look like a directory (no \\, "
                                    "/ or :)"});
   }
@@ -147,12 +147,15 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
     // for every later area without a description.
     if (!description_.empty()) {
       whole = ForFile(description_, &entry.name) && whole;
+    } else {
+      entry.name = area->tag;
     }
+  } else {
+    entry.name = area->tag;
   }
   // An area read up to a failure is no area.
   if (!status().ok()) return Found::kEnd;
-  FoldInto(last_tag_, entry.tag, file_charset_);
-  area->tag = last_tag_;
+  last_tag_ = area->tag;
   area->line = line;
   // An "AREA" that ended this definition begins the next one.
   at_area_ = FoldsTo(word_, "AREA");
