@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/byte_runs.h"
 #include "text/console.h"
 
 namespace {
@@ -129,7 +130,7 @@ NameHash SipHash128(std::string_view bytes, uint64_t key0, uint64_t key1) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t whole = bytes.size() / 8 * 8;
   for (size_t i = 0; i < whole; i += 8) {
-    uint64_t m = Word(p + i, 8);
+    uint64_t m = LoadEight(p + i);
     s.v3 ^= m;
     SipRounds(s, 2);
     s.v0 ^= m;
