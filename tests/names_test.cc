@@ -81,8 +81,10 @@ TEST(NameSet, HashIsSipHash) {
     const unsigned char* expected = kExpected[v];
     std::string message;
     for (size_t i = 0; i < kLengths[v]; ++i) message += static_cast<char>(i);
-    NameHash h =
-        SipHash128(message, 0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull);
+    // Bytes beyond the message must not count.
+    std::string beyond = message + std::string(8, '\xFF');
+    NameHash h = SipHash128(std::string_view(beyond.data(), message.size()),
+                            0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull);
     uint64_t low = 0;
     uint64_t high = 0;
     for (int i = 7; i >= 0; --i) {
