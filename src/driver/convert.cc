@@ -4,7 +4,10 @@
 
 namespace {
 
-constexpr size_t kBlockBatch = 64 * 1024;
+// Blocks are written a quarter megabyte at a time: fewer, larger writes cost
+// the system less for each byte.
+constexpr size_t kBlockBatch = 256 * 1024;
+constexpr size_t kMarkBatch = 64 * 1024;
 constexpr size_t kAreaBatch = 32;
 
 // Progress marks wait on the console until their blocks are in the file, so
@@ -45,7 +48,7 @@ Status ShowProgressMark(AreaFile& target, Console& console,
   if (added) held.block_marks.push_back(held.marks.size());
   held.marks.append(mark.data(), mark.size());
   if (target.PendingBytes() >= kBlockBatch ||
-      (console.IsTerminal() && !quiet) || held.marks.size() >= kBlockBatch) {
+      (console.IsTerminal() && !quiet) || held.marks.size() >= kMarkBatch) {
     return ReleaseProgressMarks(target, console, held, quiet);
   }
   return Status();
