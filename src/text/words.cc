@@ -99,6 +99,27 @@ constexpr std::array<bool, 256> MakePlainSeparators() {
 
 constexpr std::array<bool, 256> kPlainSeparators = MakePlainSeparators();
 
+// True when the bytes, which begin and end with a word's, are words with a
+// single blank between each two.
+bool OneBlankApart(const unsigned char* p, const unsigned char* end) {
+  uint64_t blank_before = 0;  // the byte before these eight was a blank
+  for (; end - p >= 8; p += 8) {
+    uint64_t w = LoadEight(p);
+    uint64_t blanks = MarkEqual(w, ' ');
+    if ((MarkWordEnds(w) & ~blanks) != 0) return false;
+    if ((blanks & (blanks << 8 | blank_before)) != 0) return false;
+    blank_before = blanks >> 56;
+  }
+  bool blank = blank_before != 0;
+  for (; p < end; ++p) {
+    bool is_blank = *p == ' ';
+    if (!is_blank && !WordChars[*p]) return false;
+    if (is_blank && blank) return false;
+    blank = is_blank;
+  }
+  return true;
+}
+
 }  // namespace
 
 // CR LF, a lone CR and a lone LF each end one line.
@@ -384,8 +405,18 @@ void WordReader::RestOfLine(std::string* out, std::string_view* next) {
       // Joined, the words take no more bytes than the line: when that is
       // within the cap, nothing needs cutting.
       size_t bytes = static_cast<size_t>(stop - p);
-      bool may_cut = bytes > kShortMax;
+      bool may_cut = bytes >= kShortMax;
       joined.reserve(std::min(bytes, kShortMax));
+      // Words one blank apart, as names are written, are joined as they
+      // stand.
+      p = FindMarked(p, stop, MarkWordBytes, word);
+      const unsigned char* last = stop;
+      while (last > p && !WordChars[last[-1]]) --last;
+      if (!may_cut && OneBlankApart(p, last)) {
+        joined.assign(reinterpret_cast<const char*>(p),
+                      static_cast<size_t>(last - p));
+        p = stop;
+      }
       while (p < stop) {
         if (!WordChars[*p] && ++p < stop && !WordChars[*p]) {
           p = FindMarked(p + 1, stop, MarkWordBytes, word);
