@@ -68,11 +68,13 @@ Measure InChild(Fn fn) {
 }
 
 Measure Convert(const std::string& source, const std::string& target,
-                const char* sw) {
+                const char* sw, bool verbose = false) {
   return InChild([&] {
     const char* argv[] = {"ovx2bbs", source.c_str(), target.c_str(), sw,
                           nullptr};
-    return RunConverter(4, argv);
+    const char* verbose_argv[] = {"ovx2bbs",      "-v", source.c_str(),
+                                  target.c_str(), sw,   nullptr};
+    return verbose ? RunConverter(5, verbose_argv) : RunConverter(4, argv);
   });
 }
 
@@ -137,10 +139,11 @@ int main(int argc, char** argv) {
     std::perror("ovx2bbs_bench: cannot make a scratch directory");
     return 1;
   }
-  std::printf("%-7s %9s %-7s %8s %12s %8s %8s %8s %8s %9s %9s %8s %8s %6s\n",
-              "target", "areas", "run", "seconds", "areas/s", "MB/s", "peak MB",
-              "floor s", "x floor", "durable s", "x durable", "wc -w s", "x wc",
-              "x10");
+  std::printf(
+      "%-7s %9s %-7s %8s %12s %8s %8s %8s %8s %8s %9s %9s %8s %8s %6s\n",
+      "target", "areas", "run", "seconds", "areas/s", "MB/s", "peak MB",
+      "-v MB", "floor s", "x floor", "durable s", "x durable", "wc -w s",
+      "x wc", "x10");
   const char* kinds[][2] = {{"-T", "tornado"}, {"-M", "maximus"}};
   for (const auto& kind : kinds) {
     double previous[2] = {0, 0};
@@ -170,6 +173,22 @@ int main(int argc, char** argv) {
           }
           if (r == 0 || one.seconds < m.seconds) m.seconds = one.seconds;
           if (one.peak_mb > m.peak_mb) m.peak_mb = one.peak_mb;
+        }
+        // The peak memory of the same run with the verbose listing, which
+        // lists every area a new file gets.
+        char verbose_mb[16] = "-";
+        if (run == 0) {
+          std::string listed = target + ".listed";
+          std::remove(listed.c_str());
+          Measure v = Convert(source, listed, kind[0], true);
+          std::remove(listed.c_str());
+          if (v.status != 0) {
+            std::fprintf(stderr,
+                         "ovx2bbs_bench: -v run failed with status %d\n",
+                         v.status);
+            return 1;
+          }
+          std::snprintf(verbose_mb, sizeof verbose_mb, "%.1f", v.peak_mb);
         }
         Measure wc =
             Fastest(repeat, [&] { return CountWords(source, target); });
@@ -204,13 +223,13 @@ int main(int argc, char** argv) {
                         m.seconds / durable.seconds);
         }
         std::printf(
-            "%-7s %9lld %-7s %8.3f %12.0f %8.1f %8.1f %8.3f %8.2f %9s %9s "
+            "%-7s %9lld %-7s %8.3f %12.0f %8.1f %8.1f %8s %8.3f %8.2f %9s %9s "
             "%8.3f %8.2f %6s\n",
             kind[1], static_cast<long long>(areas),
             run == 0 ? "new" : "present", m.seconds, areas / m.seconds,
-            mb / m.seconds, m.peak_mb, floor.seconds, m.seconds / floor.seconds,
-            durable_seconds, durable_ratio, wc.seconds, m.seconds / wc.seconds,
-            growth);
+            mb / m.seconds, m.peak_mb, verbose_mb, floor.seconds,
+            m.seconds / floor.seconds, durable_seconds, durable_ratio,
+            wc.seconds, m.seconds / wc.seconds, growth);
         std::fflush(stdout);
       }
       std::remove(source.c_str());
