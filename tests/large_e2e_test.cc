@@ -138,7 +138,11 @@ TEST(LargeListing, VerboseListingReadsBackWhole) {
     ASSERT_EQ(std::fclose(f), 0);
   }
   std::vector<RunResult> runs;
-  for (bool scratch : {true, false}) {
+  // $TMPDIR is the Linux build's temporary folder; under wine it is wine's own
+  // too, which then cannot start.
+  std::vector<bool> scratch_or_not = {true};
+  if (!TestingWindowsBuild()) scratch_or_not.push_back(false);
+  for (bool scratch : scratch_or_not) {
     std::remove((dir / "tgt").c_str());
     RunOptions options;
     if (!scratch) options.env = {"TMPDIR=" + (dir / "none")};
