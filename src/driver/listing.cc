@@ -1,5 +1,6 @@
 #include "driver/listing.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {

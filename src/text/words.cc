@@ -293,10 +293,6 @@ void WordReader::NextInto(std::string& word) {
   word.assign(read.data(), read.size());
 }
 
-// Passes over the rest of the line the last word read stands on, up to its
-// line end (CR or LF) or a 0x1A, without splitting it into words: none of them
-// opens a line. Nothing when that word ended its line. A ";" on the way would
-// skip to the same line end, so it needs no care.
 // The C library's memchr looks at many bytes at a time, faster than any
 // loop over them here for a long line; a CR LF line needs two looks (one for
 // each byte), a line of a file without CRs one.
@@ -325,6 +321,10 @@ const unsigned char* WordReader::FindLineStopAhead(const unsigned char* p,
   return p + (stop - at);
 }
 
+// Passes over the rest of the line the last word read stands on, up to its
+// line end (CR or LF) or a 0x1A, without splitting it into words: none of them
+// opens a line. Nothing when that word ended its line. A ";" on the way would
+// skip to the same line end, so it needs no care.
 void WordReader::SkipRestOfLine() {
   if (line_fresh_) return;
   while (file_.Fill()) {
