@@ -1,8 +1,11 @@
 // The word reader on any bytes: words are 1 to 255 bytes of word characters,
-// folded as the letters say, and the reader always ends.
+// folded as the letters say, and the reader always ends; read a word at a
+// time or as an index is read, through windows of a few bytes it reads as
+// through one of 64 KiB.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "memfile.h"
 #include "text/words.h"
@@ -43,6 +46,37 @@ std::string FoldedUtf8(const std::string& s) {
   return out;
 }
 
+// What a reader sees of the file: every word, or, as an index is read, the
+// first word of each line a key may open and the whole rest of a line that
+// one opens; each with its line and whether it began it.
+std::vector<std::string> Seen(const std::string& name, size_t window,
+                              bool as_index, size_t most) {
+  InputFile f(window);
+  if (!f.Open(name, "source file").ok()) std::abort();
+  WordReader reader(f);
+  const LineStarts starts = MakeLineStarts("N[");
+  std::vector<std::string> seen;
+  std::string rest;
+  for (std::string_view w = reader.Next(); !w.empty();) {
+    if (seen.size() > most) std::abort();  // a reader that never ends
+    std::string at =
+        std::to_string(reader.Line()) + (reader.BeganLine() ? "^" : " ");
+    if (as_index && reader.BeganLine() && FoldsTo(w, "NAME")) {
+      reader.RestOfLine(&rest, &w);
+      seen.push_back(at + "=" + rest);
+      continue;
+    }
+    seen.push_back(at + std::string(w));
+    w = as_index ? reader.NextOpeningLine(starts) : reader.Next();
+  }
+  seen.push_back(std::to_string(static_cast<int>(reader.FirstLineEnd())));
+  // The charset is told by the first window: a smaller one may tell another,
+  // and a 255-byte cut then falls elsewhere.
+  seen.push_back(f.charset() == Charset::kUtf8 ? "UTF-8" : "cp866");
+  if (!reader.status().ok()) std::abort();
+  return seen;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,6 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!reader.Next().empty() || !reader.AtEnd()) std::abort();
     if (!reader.status().ok()) std::abort();
+  }
+  for (bool as_index : {false, true}) {
+    std::vector<std::string> whole =
+        Seen(file.name, kWindowBytes, as_index, size + 1);
+    // Three bytes at least: a byte-order mark must fit in the first window.
+    for (size_t window : {3, 8, 13}) {
+      std::vector<std::string> small =
+          Seen(file.name, window, as_index, size + 1);
+      if (small.back() == whole.back() && small != whole) std::abort();
+    }
   }
   close(file.fd);
   return 0;
