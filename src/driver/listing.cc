@@ -43,9 +43,8 @@ void AddedListing::MoveToScratch() {
     held_.clear();
     return;
   }
-  // A full temporary folder: what was written whole is kept, what may have
-  // landed of the rest is cut off, and the rest of the listing stays here.
-  if (scratch_ != kNoHandle) PlatformTruncate(scratch_, written_, &err);
+  // A full temporary folder: what was written whole is kept (only that much is
+  // read back), and the rest of the listing stays here.
   memory_only_ = true;
 }
 
