@@ -48,20 +48,6 @@ uint64_t Word(const unsigned char* p, size_t n) {
   return w;
 }
 
-// The key is drawn anew for every set: the hashes never leave the run, and a
-// key no one knows keeps names chosen to fall into one slot (a list made to
-// slow the run down) from doing so.
-NameHash HashOf(NameSet& set, std::string_view name) {
-  if (!set.keyed) {
-    set.key0 = UnguessableNumber();
-    set.key1 = UnguessableNumber();
-    set.keyed = true;
-  }
-  NameHash h = SipHash128(name, set.key0, set.key1);
-  h.high &= ~kOurs;
-  return h;
-}
-
 bool SameHash(const NameHash& a, const NameHash& b) {
   return a.low == b.low && (a.high & ~kOurs) == b.high;
 }
@@ -150,8 +136,18 @@ NameHash SipHash128(std::string_view bytes, uint64_t key0, uint64_t key1) {
   return h;
 }
 
+// The key is drawn anew for every set: the hashes never leave the run, and a
+// key no one knows keeps names chosen to fall into one slot (a list made to
+// slow the run down) from doing so.
 NameHash HashName(NameSet& set, std::string_view name) {
-  return HashOf(set, name);
+  if (!set.keyed) {
+    set.key0 = UnguessableNumber();
+    set.key1 = UnguessableNumber();
+    set.keyed = true;
+  }
+  NameHash h = SipHash128(name, set.key0, set.key1);
+  h.high &= ~kOurs;
+  return h;
 }
 
 void Foresee(NameSet& set, std::span<const NameHash> hashes) {
@@ -187,12 +183,12 @@ void AddWaiting(NameSet& set) {
 }  // namespace
 
 void AddNameLater(NameSet& set, std::string_view name) {
-  set.waiting.push_back(HashOf(set, name));
+  set.waiting.push_back(HashName(set, name));
   if (set.waiting.size() >= kWaitingNames) AddWaiting(set);
 }
 
 NameWas AddName(NameSet& set, std::string_view name, bool ours) {
-  return AddHash(set, HashOf(set, name), ours);
+  return AddHash(set, HashName(set, name), ours);
 }
 
 NameWas AddHash(NameSet& set, NameHash hash, bool ours) {
