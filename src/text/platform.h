@@ -61,9 +61,12 @@ struct PlatformPlace {
 // which waits until it has a reader (kProbe: never opened).
 //
 // Run as root, it refuses (kNoHandle, *err kErrUnsafe, *unsafe saying why and
-// what to do) a file, or a folder holding it or a link on the way to it, that
-// another user owns or that a group or all users may write: another user
-// could point it at any file of root's.
+// what to do) a file that another user owns or that a group or all users may
+// write, and every folder the name passes through that is so, from / for an
+// absolute name and from the current folder for a relative one: another user
+// could point it at any file of root's. A sticky folder others may write
+// (/tmp) is passed only through a folder or a link of root's, and never holds
+// the file itself.
 //
 // kDry and kProbe answer kNoHandle with *err 0 for a file that is missing or
 // not a disk file. *place is filled on success; PlatformClosePlace frees it.

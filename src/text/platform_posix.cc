@@ -11,6 +11,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -120,15 +121,20 @@ std::string GroupName(gid_t gid) {
   return gr != nullptr ? gr->gr_name : "group " + std::to_string(gid);
 }
 
+// The owners whose files and folders root may go by: root, and the user it
+// runs as.
+bool Trusted(uid_t uid) { return uid == 0 || uid == geteuid(); }
+
+std::string BelongsTo(const std::string& what, uid_t uid) {
+  std::string user = UserName(uid);
+  return what + " belongs to " + user + " (run it as that user: sudo -u " +
+         user + " ovx2bbs ..., or su -s /bin/sh " + user + " -c 'ovx2bbs ...')";
+}
+
 // Empty when root may write what st describes; else why not and what to do.
 // what: "the file", "its folder x".
 std::string UnsafeForRoot(const struct stat& st, const std::string& what) {
-  if (st.st_uid != 0) {
-    std::string user = UserName(st.st_uid);
-    return what + " belongs to " + user + " (run it as that user: sudo -u " +
-           user + " ovx2bbs ..., or su -s /bin/sh " + user +
-           " -c 'ovx2bbs ...')";
-  }
+  if (!Trusted(st.st_uid)) return BelongsTo(what, st.st_uid);
   const char* hint =
       " (keep the file in a folder that only root may write, or run it as "
       "the user the BBS runs as)";
@@ -142,20 +148,6 @@ std::string UnsafeForRoot(const struct stat& st, const std::string& what) {
 
 void Close(int fd) {
   if (fd >= 0) close(fd);
-}
-
-// The folder part and the last part of a name: "a/b/c" gives "a/b" and "c",
-// "c" gives "." and "c", "/c" gives "/" and "c".
-void SplitName(const std::string& name, std::string* folder,
-               std::string* base) {
-  size_t slash = name.find_last_of('/');
-  if (slash == std::string::npos) {
-    *folder = ".";
-    *base = name;
-  } else {
-    *folder = slash == 0 ? "/" : name.substr(0, slash);
-    *base = name.substr(slash + 1);
-  }
 }
 
 int OpenAt(int folder, const std::string& name, int flags, mode_t mode = 0) {
@@ -182,29 +174,146 @@ struct Opened {
   bool by_proc = false;  // reached through a link of /proc
 };
 
-// Opens dir, relative to *folder, in its place, checked as root needs it;
-// *folder_name follows. False with *err (and *unsafe) set, *folder closed.
-bool EnterFolder(int* folder, const std::string& dir, std::string* folder_name,
-                 int* err, std::string* unsafe) {
-  int next = OpenAt(*folder, dir, O_RDONLY | O_DIRECTORY);
-  if (next < 0) *err = errno;
-  bool relative = dir[0] != '/' && *folder != AT_FDCWD;
-  *folder_name = relative ? *folder_name + "/" + dir : dir;
-  Close(*folder);
-  *folder = next;
-  if (next < 0) return false;
+// The way from a name to the file it leads to, taken one part of the name at
+// a time, each part looked at in the folder already opened (and, as root,
+// checked) for it: a folder another user may write lets that user put
+// anything below it, so every folder passed counts, not only the last.
+struct Walk {
+  int folder = -1;  // the folder in hand; O_PATH until it is the file's own
+  // As the name given reaches it, for messages: empty for the current folder
+  // a relative name starts from.
+  std::string folder_name;
+  // Set when others may add to the folder in hand, which is sticky (as /tmp
+  // is): only an entry of root's, which no one else may rename, can be gone
+  // through, and it will not do as the file's own folder, where files are
+  // made beside the file. Says why not.
+  std::string shared;
+  std::string rest;  // what of the name is left to walk, from the folder
+  int links = 0;
+  int retries = 0;
+};
+
+// What a step of the walk leads to.
+enum class Step {
+  kNext,    // the walk goes on with the rest of the name
+  kAgain,   // the part changed between two calls: look at it again
+  kDone,    // *opened is filled
+  kFailed,  // *err (and *unsafe) set
+};
+
+std::string Shown(const std::string& folder_name) {
+  return folder_name.empty() ? "." : folder_name;
+}
+
+std::string Joined(const std::string& folder_name, const std::string& part) {
+  if (folder_name.empty()) return part;
+  return folder_name == "/" ? "/" + part : folder_name + "/" + part;
+}
+
+// Takes the next part of the name off *rest; true when it was the last.
+bool TakePart(std::string* rest, std::string* part) {
+  size_t start = std::min(rest->find_first_not_of('/'), rest->size());
+  size_t end = std::min(rest->find('/', start), rest->size());
+  *part = rest->substr(start, end - start);
+  rest->erase(0, end);
+  return rest->find_first_not_of('/') == std::string::npos;
+}
+
+// As root: the folder in hand may be gone through, or walk->shared says why
+// it is no place for the file itself. Else false with *err (and *unsafe) set.
+bool CheckFolder(Walk* walk, int* err, std::string* unsafe) {
+  walk->shared.clear();
   if (geteuid() != 0) return true;
   struct stat st;
-  if (fstat(next, &st) != 0) {
+  if (fstat(walk->folder, &st) != 0) {
     *err = errno;
-  } else {
-    *unsafe = UnsafeForRoot(st, "its folder " + *folder_name);
-    if (unsafe->empty()) return true;
-    *err = kErrUnsafe;
+    return false;
   }
-  Close(next);
-  *folder = -1;
+  std::string why = UnsafeForRoot(st, "its folder " + Shown(walk->folder_name));
+  if (why.empty()) return true;
+  if (Trusted(st.st_uid) && (st.st_mode & S_ISVTX) != 0) {
+    walk->shared = why;
+    return true;
+  }
+  *unsafe = why;
+  *err = kErrUnsafe;
   return false;
+}
+
+// Sets the walk off along path: from the root for an absolute path, else from
+// the folder in hand or, at the first, from the current folder. The folders
+// above the current folder are not looked at: the walk passes none of them
+// unless the name climbs up with "..", and each it climbs to is checked.
+bool StartAt(Walk* walk, std::string path, int* err, std::string* unsafe) {
+  // A name of a folder: the open of "." in it says what the host thinks of it.
+  if (!path.empty() && path.back() == '/') path += '.';
+  walk->rest = path;
+  bool absolute = !path.empty() && path[0] == '/';
+  if (!absolute && walk->folder >= 0) {
+    walk->folder_name = Shown(walk->folder_name);
+    return true;
+  }
+  Close(walk->folder);
+  walk->folder = OpenAt(AT_FDCWD, absolute ? "/" : ".", O_PATH | O_DIRECTORY);
+  walk->folder_name = absolute ? "/" : "";
+  if (walk->folder < 0) {
+    *err = errno;
+    return false;
+  }
+  return CheckFolder(walk, err, unsafe);
+}
+
+// A handle that names a part without opening it, to tell what it is.
+struct Look {
+  int fd = -1;
+  int err = 0;
+  struct stat st;
+};
+
+Look LookAt(int folder, const std::string& part, bool follow) {
+  Look look;
+  look.fd = OpenAt(folder, part, O_PATH | (follow ? 0 : O_NOFOLLOW));
+  if (look.fd >= 0 && fstat(look.fd, &look.st) != 0) {
+    Close(look.fd);
+    look.fd = -1;
+  }
+  if (look.fd < 0) look.err = errno;
+  return look;
+}
+
+// Goes into the folder looked at, which becomes the folder in hand.
+bool Enter(Walk* walk, const std::string& part, Look* look, int* err,
+           std::string* unsafe) {
+  if (!S_ISDIR(look->st.st_mode)) {
+    *err = ENOTDIR;
+    return false;
+  }
+  Close(walk->folder);
+  walk->folder = look->fd;
+  look->fd = -1;
+  walk->folder_name = Joined(walk->folder_name, part);
+  return CheckFolder(walk, err, unsafe);
+}
+
+// Goes on along the link looked at, read from the handle that looked at it:
+// it is the link that was checked, whatever the name leads to meanwhile.
+Step FollowLink(Walk* walk, const std::string& part, const Look& look, int* err,
+                std::string* unsafe) {
+  if (!walk->shared.empty() && !Trusted(look.st.st_uid)) {
+    *unsafe = BelongsTo("the link " + Joined(walk->folder_name, part),
+                        look.st.st_uid);
+    *err = kErrUnsafe;
+    return Step::kFailed;
+  }
+  char target[PATH_MAX];
+  ssize_t n = readlinkat(look.fd, "", target, sizeof target - 1);
+  if (n < 0 || ++walk->links > kMostLinks) {
+    *err = n < 0 ? errno : ELOOP;
+    return Step::kFailed;
+  }
+  target[n] = '\0';
+  return StartAt(walk, target + walk->rest, err, unsafe) ? Step::kNext
+                                                         : Step::kFailed;
 }
 
 // The flags a file of this kind is opened with, or -1 when it is not opened
@@ -228,127 +337,141 @@ int FlagsFor(const struct stat& st, TargetMode mode, int* err) {
   return O_RDWR | O_APPEND | O_NONBLOCK;
 }
 
-// Walks from name to the file it leads to, a link at a time, each name looked
-// at in the folder opened (and, as root, checked) for it, and opened as what
-// that look found it to be: a FIFO is never opened for reading, not even for
-// a moment (its reader would see a writer come and go). Fills *opened, or
-// answers false with *err (and *unsafe) set.
-bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
-                  int* write_err, int* err, std::string* unsafe) {
-  std::string path = name;
-  int folder = AT_FDCWD;
-  std::string folder_name;
-  std::string base;
-  // Set to look at the same name in the folder in hand again, after it
-  // changed between two calls (a link gone, a file made or swapped meanwhile).
-  bool again = false;
-  for (int step = 0; step <= kMostLinks + kMostRetries; ++step) {
-    if (!again) {
-      std::string dir;
-      SplitName(path, &dir, &base);
-      if (base.empty() || base == "." || base == "..") {
-        // A name of a folder: let the host say what it thinks of it.
-        dir = path;
-        base = ".";
-      }
-      if (!EnterFolder(&folder, dir, &folder_name, err, unsafe)) return false;
-    }
-    again = false;
-    bool follow = IsProcFolder(folder);
-    int nofollow = follow ? 0 : O_NOFOLLOW;
-    // A handle that names the file without opening it, to tell what it is.
-    int look = OpenAt(folder, base, O_PATH | nofollow);
-    if (look < 0 && errno == ENOENT && mode == TargetMode::kAppend) {
-      int fd = OpenAt(folder, base,
-                      O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-      if (fd < 0 && errno == EEXIST) {
-        again = true;  // made meanwhile
-        continue;
-      }
-      if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        *err = errno;
-        Close(folder);
-        return false;
-      }
-      if (fd >= 0) {
-        *opened = {fd, folder, folder_name, base, true, false};
-        return true;
-      }
-    }
-    if (look < 0 && errno == ENOENT && mode == TargetMode::kDry &&
-        faccessat(folder, ".", W_OK, AT_EACCESS) != 0) {
-      // The real run would make the file here, and be refused.
-      *err = errno;
-      Close(folder);
-      return false;
-    }
-    if (look < 0) {
-      *err = errno == ENOENT && mode != TargetMode::kAppend ? 0 : errno;
-      Close(folder);
-      return false;
-    }
-    struct stat st;
-    if (fstat(look, &st) != 0) {
-      *err = errno;
-      Close(look);
-      Close(folder);
-      return false;
-    }
-    if (S_ISLNK(st.st_mode)) {
-      Close(look);
-      char target[PATH_MAX];
-      ssize_t n = readlinkat(folder, base.c_str(), target, sizeof target - 1);
-      if (n < 0 && (errno == EINVAL || errno == ENOENT)) {
-        again = true;  // no longer a link
-        continue;
-      }
-      if (n < 0 || step >= kMostLinks) {
-        *err = n < 0 ? errno : ELOOP;
-        Close(folder);
-        return false;
-      }
-      target[n] = '\0';
-      path = target;
-      continue;
-    }
-    int flags = FlagsFor(st, mode, err);
-    if (flags < 0) {
-      Close(look);
-      Close(folder);
-      return false;
-    }
-    int fd = OpenAt(folder, base, flags | nofollow);
-    if (fd < 0 && S_ISREG(st.st_mode) && mode != TargetMode::kProbe &&
-        (errno == EACCES || errno == EPERM || errno == EROFS)) {
-      // A file this user may only read can still be compared with; it fails
-      // at the first block to append.
-      int refused = errno;
-      fd = OpenAt(folder, base, O_RDONLY | O_NONBLOCK | nofollow);
-      if (fd < 0) errno = refused;
-      if (fd >= 0) *write_err = refused;
-    }
+// The file the name ends in is missing: a run makes it, in the folder in
+// hand; a dry run meets the refusal the real run would.
+Step MakeFile(const Walk& walk, const std::string& part, TargetMode mode,
+              Opened* opened, int* err) {
+  if (mode == TargetMode::kAppend) {
+    int fd = OpenAt(walk.folder, part,
+                    O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == EEXIST) return Step::kAgain;  // made meanwhile
     if (fd < 0) {
       *err = errno;
-      Close(look);
-      Close(folder);
-      return false;
+      return Step::kFailed;
     }
-    struct stat now;
-    bool same = fstat(fd, &now) == 0 && now.st_dev == st.st_dev &&
-                now.st_ino == st.st_ino;
-    Close(look);
-    if (!same) {
-      Close(fd);
-      *write_err = 0;
-      again = true;  // swapped between the look and the open
-      continue;
-    }
-    *opened = {fd, folder, folder_name, base, false, follow};
-    return true;
+    *opened = {fd, walk.folder, Shown(walk.folder_name), part, true, false};
+    return Step::kDone;
   }
-  Close(folder);
-  *err = kErrChanging;
-  return false;
+  *err = 0;
+  if (mode == TargetMode::kDry &&
+      faccessat(walk.folder, ".", W_OK, AT_EACCESS) != 0) {
+    *err = errno;
+  }
+  return Step::kFailed;
+}
+
+// Opens the file looked at with the flags its kind takes. A file this user
+// may only read can still be compared with; it fails at the first block to
+// append (*write_err says why).
+int OpenAsLooked(int folder, const std::string& part, int flags,
+                 const Look& look, TargetMode mode, int* write_err) {
+  int fd = OpenAt(folder, part, flags);
+  if (fd >= 0 || !S_ISREG(look.st.st_mode) || mode == TargetMode::kProbe ||
+      (errno != EACCES && errno != EPERM && errno != EROFS)) {
+    return fd;
+  }
+  int refused = errno;
+  int nofollow = flags & O_NOFOLLOW;
+  fd = OpenAt(folder, part, O_RDONLY | O_NONBLOCK | nofollow);
+  if (fd < 0) errno = refused;
+  if (fd >= 0) *write_err = refused;
+  return fd;
+}
+
+// Opens the file looked at as what the look found it to be: a FIFO is never
+// opened for reading, not even for a moment (its reader would see a writer
+// come and go).
+Step OpenFile(const Walk& walk, const std::string& part, const Look& look,
+              bool follow, TargetMode mode, Opened* opened, int* write_err,
+              int* err) {
+  int flags = FlagsFor(look.st, mode, err);
+  if (flags < 0) return Step::kFailed;
+  flags |= follow ? 0 : O_NOFOLLOW;
+  int fd = OpenAsLooked(walk.folder, part, flags, look, mode, write_err);
+  if (fd < 0) {
+    *err = errno;
+    return Step::kFailed;
+  }
+  struct stat now;
+  if (fstat(fd, &now) != 0 || now.st_dev != look.st.st_dev ||
+      now.st_ino != look.st.st_ino) {
+    Close(fd);
+    *write_err = 0;
+    return Step::kAgain;  // swapped between the look and the open
+  }
+  *opened = {fd, walk.folder, Shown(walk.folder_name), part, false, follow};
+  return Step::kDone;
+}
+
+// The last part of the name is no link: the folder in hand is the file's
+// own. It must be one no one else may add to, and it is opened for real, so
+// that what is made beside the file can be synced in it.
+Step OpenLast(Walk* walk, const std::string& part, const Look& look,
+              bool follow, TargetMode mode, Opened* opened, int* write_err,
+              int* err, std::string* unsafe) {
+  // A folder is never opened as the file, wherever it stands.
+  if (look.fd >= 0 && S_ISDIR(look.st.st_mode)) {
+    *err = EISDIR;
+    return Step::kFailed;
+  }
+  if (!walk->shared.empty()) {
+    *unsafe = walk->shared;
+    *err = kErrUnsafe;
+    return Step::kFailed;
+  }
+  int folder = OpenAt(walk->folder, ".", O_RDONLY | O_DIRECTORY);
+  if (folder < 0) {
+    *err = errno;
+    return Step::kFailed;
+  }
+  Close(walk->folder);
+  walk->folder = folder;
+  Step step = look.fd < 0 ? MakeFile(*walk, part, mode, opened, err)
+                          : OpenFile(*walk, part, look, follow, mode, opened,
+                                     write_err, err);
+  if (step == Step::kDone) walk->folder = -1;  // now the opened file's
+  return step;
+}
+
+// One part of the name, looked at in the folder in hand: a link is followed,
+// a folder gone into, the last part opened.
+Step TakeStep(Walk* walk, TargetMode mode, Opened* opened, int* write_err,
+              int* err, std::string* unsafe) {
+  std::string part;
+  bool last = TakePart(&walk->rest, &part);
+  bool follow = IsProcFolder(walk->folder);
+  Look look = LookAt(walk->folder, part, follow);
+  Step step = Step::kFailed;
+  if (look.fd < 0 && !(last && look.err == ENOENT)) {
+    *err = look.err;
+  } else if (look.fd >= 0 && S_ISLNK(look.st.st_mode)) {
+    step = FollowLink(walk, part, look, err, unsafe);
+  } else if (!last) {
+    step = Enter(walk, part, &look, err, unsafe) ? Step::kNext : Step::kFailed;
+  } else {
+    step = OpenLast(walk, part, look, follow, mode, opened, write_err, err,
+                    unsafe);
+  }
+  Close(look.fd);
+  if (step == Step::kAgain) walk->rest.insert(0, part);
+  return step;
+}
+
+// Walks from name to the file it leads to. Fills *opened, or answers false
+// with *err (and *unsafe) set.
+bool WalkToTarget(const std::string& name, TargetMode mode, Opened* opened,
+                  int* write_err, int* err, std::string* unsafe) {
+  Walk walk;
+  Step step = StartAt(&walk, name, err, unsafe) ? Step::kNext : Step::kFailed;
+  while (step == Step::kNext || step == Step::kAgain) {
+    step = TakeStep(&walk, mode, opened, write_err, err, unsafe);
+    if (step == Step::kAgain && ++walk.retries > kMostRetries) {
+      *err = kErrChanging;
+      step = Step::kFailed;
+    }
+  }
+  Close(walk.folder);
+  return step == Step::kDone;
 }
 
 }  // namespace
