@@ -17,10 +17,11 @@
 #include <vector>
 
 // A directory of its own for one test, removed with everything in it
-// afterwards.
+// afterwards; made in the temporary folder, or in parent.
 class ScratchDir {
  public:
   ScratchDir();
+  explicit ScratchDir(const std::string& parent);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;

@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <thread>
 
 #include "e2e.h"
@@ -70,6 +72,33 @@ std::string KeepItSafe() {
          "the user the BBS runs as)";
 }
 
+std::string Refused(const std::string& target, const std::string& why,
+                    const std::string& hint) {
+  return "ovx2bbs: target file is not safe for root to append to: " + target +
+         ": " + why + hint + "\n";
+}
+
+// Every entry below dir as it stands: kind, owner, mode, and the bytes of a
+// file or the target of a link; so that a refused run can be seen to have
+// made and changed nothing anywhere.
+std::map<std::string, std::string> Tree(const std::string& dir) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    std::string path = entry.path().string();
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    std::string what =
+        std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) + " ";
+    if (S_ISLNK(st.st_mode)) {
+      what += "-> " + std::filesystem::read_symlink(path).string();
+    } else if (S_ISREG(st.st_mode)) {
+      what += Visible(ReadBytes(path).value_or("(unreadable)"));
+    }
+    tree[path.substr(dir.size())] = what;
+  }
+  return tree;
+}
+
 class AsRoot : public testing::Test {
  protected:
   void SetUp() override {
@@ -82,6 +111,24 @@ class AsRoot : public testing::Test {
   }
   void GiveToNobody(const std::string& path) {
     ASSERT_EQ(lchown(path.c_str(), nobody_, nobody_group_), 0) << path;
+  }
+  // A folder of its own, and files in it: folders end in '/', "name>target"
+  // is a symbolic link, anything else a file holding text.
+  void Make(const ScratchDir& dir, std::initializer_list<const char*> entries,
+            const std::string& text) {
+    for (std::string entry : entries) {
+      size_t arrow = entry.find('>');
+      if (arrow != std::string::npos) {
+        ASSERT_EQ(symlink(entry.substr(arrow + 1).c_str(),
+                          (dir / entry.substr(0, arrow)).c_str()),
+                  0)
+            << entry;
+      } else if (entry.back() == '/') {
+        ASSERT_EQ(mkdir((dir / entry).c_str(), 0755), 0) << entry;
+      } else {
+        WriteBytes(dir / entry, text);
+      }
+    }
   }
   uid_t nobody_ = 0;
   gid_t nobody_group_ = 0;
@@ -158,8 +205,9 @@ TEST_F(AsRoot, RefusesWhatAnotherUserControls) {
 }
 
 // The same link, run as the user who owns the folder, is that user's own
-// business: the run goes through it. Root's run goes through a link in a
-// folder only root may write, to a file in such a folder.
+// business: the run goes through it, and through a folder of its own swapped
+// for a link further up. Root's run goes through a link in a folder only root
+// may write, to a file in such a folder.
 TEST_F(AsRoot, FollowsLinksWhereOnlyTheOwnerWrites) {
   if (!NobodyCannotRun().empty()) GTEST_SKIP() << NobodyCannotRun();
   ScratchDir dir;
@@ -178,6 +226,16 @@ TEST_F(AsRoot, FollowsLinksWhereOnlyTheOwnerWrites) {
       RunProgram(dir.path() + "/bbs", {"../src", "link", "-T"}, as_nobody);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(dir / "bbs/real/filearea.bbs"), "; mine\r\n" + kBlocks);
+  Make(dir, {"bbs/home/", "bbs/home/files>../real", "bbs/real/other.bbs"},
+       "; mine\r\n");
+  for (const char* mine :
+       {"bbs/home", "bbs/home/files", "bbs/real/other.bbs"}) {
+    GiveToNobody(dir / mine);
+  }
+  r = RunProgram(dir.path(), {"src", "bbs/home/files/other.bbs", "-T"},
+                 as_nobody);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir / "bbs/real/other.bbs"), "; mine\r\n" + kBlocks);
 
   ASSERT_EQ(mkdir((dir / "root").c_str(), 0755), 0);
   WriteBytes(dir / "root/filearea.bbs", "; root's\r\n");
@@ -188,6 +246,142 @@ TEST_F(AsRoot, FollowsLinksWhereOnlyTheOwnerWrites) {
   struct stat st;
   ASSERT_EQ(lstat((dir / "link").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+}
+
+// A folder another user owns anywhere on the way lets that user swap what is
+// below it, at any moment, for a link to a folder of root's: root's run refuses
+// the name whether the swap was made or not, wherever on the way the folder
+// stands, and makes and changes nothing anywhere, behind the link least of all
+// (no file, no undo record).
+TEST_F(AsRoot, RefusesAFolderOfAnotherUserAnywhereOnTheWay) {
+  ScratchDir dir;
+  WriteBytes(dir / "src", kList);
+  Make(dir,
+       {"secret/", "secret/filearea.bbs", "home/", "home/bbs/",
+        "home/bbs/filearea.bbs", "swapped/", "swapped/bbs.old/",
+        "swapped/bbs.old/filearea.bbs", "planted/", "real/", "real/bbs/",
+        "real/bbs/filearea.bbs", "root/", "via>home/bbs"},
+       "; root's\r\n");
+  ASSERT_EQ(chmod((dir / "secret").c_str(), 0700), 0);
+  // As nobody would: mv bbs bbs.old && ln -s <secret> bbs.
+  ASSERT_EQ(symlink((dir / "secret").c_str(), (dir / "swapped/bbs").c_str()),
+            0);
+  ASSERT_EQ(symlink("../real", (dir / "planted/home").c_str()), 0);
+  for (const char* theirs :
+       {"home", "swapped", "swapped/bbs", "planted", "planted/home"}) {
+    GiveToNobody(dir / theirs);
+  }
+  struct {
+    const char* name;
+    const char* target;
+    const char* err;
+  } rows[] = {
+      {"FolderAboveTheFilesFolder", "home/bbs/filearea.bbs",
+       "its folder home belongs to nobody"},
+      {"ThatFolderSwappedToALink", "swapped/bbs/filearea.bbs",
+       "its folder swapped belongs to nobody"},
+      {"NewFileBehindTheLink", "swapped/bbs/t.bbs",
+       "its folder swapped belongs to nobody"},
+      {"LinkPlantedOneFolderHigher", "planted/home/bbs/filearea.bbs",
+       "its folder planted belongs to nobody"},
+      {"ThroughALinkOfRoots", "via/filearea.bbs",
+       "its folder ./home belongs to nobody"},
+      {"ClimbingBackUp", "root/../home/bbs/t.bbs",
+       "its folder root/../home belongs to nobody"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto before = Tree(dir.path());
+    RunResult r = RunProgram(dir.path(), {"src", row.target, "-T"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kTitle);
+    EXPECT_EQ(r.err, Refused(row.target, row.err, RunAsThatUser()));
+    EXPECT_EQ(Tree(dir.path()), before);
+  }
+}
+
+// A sticky folder that all may write, as /tmp is: no one may rename or remove
+// an entry there but its owner, so root's run goes through a folder or a link
+// of root's in it, and through none of another user's, which that user could
+// swap. The file itself is never kept there: files are made beside it.
+TEST_F(AsRoot, StickyFolderPassedOnlyThroughRootsOwn) {
+  ScratchDir dir;
+  WriteBytes(dir / "src", kList);
+  Make(dir,
+       {"sticky/", "sticky/mine/", "sticky/mine/filearea.bbs",
+        "sticky/mine/linked.bbs", "sticky/my-link>mine", "sticky/theirs/",
+        "sticky/their-link>mine", "sticky/their-file-link>mine/filearea.bbs",
+        "sticky/filearea.bbs"},
+       "; root's\r\n");
+  ASSERT_EQ(chmod((dir / "sticky").c_str(), 01777), 0);
+  for (const char* theirs :
+       {"sticky/theirs", "sticky/their-link", "sticky/their-file-link"}) {
+    GiveToNobody(dir / theirs);
+  }
+  struct {
+    const char* name;
+    const char* target;
+    const char* err;  // empty: the run appends to the file
+    std::string hint;
+    const char* file;  // what the target leads to
+  } rows[] = {
+      {"FolderOfRoots", "sticky/mine/filearea.bbs", "", "",
+       "sticky/mine/filearea.bbs"},
+      {"LinkOfRoots", "sticky/my-link/linked.bbs", "", "",
+       "sticky/mine/linked.bbs"},
+      {"FolderOfAnotherUser", "sticky/theirs/t.bbs",
+       "its folder sticky/theirs belongs to nobody", RunAsThatUser(), ""},
+      {"LinkOfAnotherUser", "sticky/their-link/filearea.bbs",
+       "the link sticky/their-link belongs to nobody", RunAsThatUser(), ""},
+      {"LinkToTheFile", "sticky/their-file-link",
+       "the link sticky/their-file-link belongs to nobody", RunAsThatUser(),
+       ""},
+      {"FileOfRootsInIt", "sticky/filearea.bbs",
+       "its folder sticky may be written by all users", KeepItSafe(), ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto before = Tree(dir.path());
+    RunResult r = RunProgram(dir.path(), {"src", row.target, "-T"});
+    if (*row.err == '\0') {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(ReadBytes(dir / row.file), "; root's\r\n" + kBlocks);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, Refused(row.target, row.err, row.hint));
+    EXPECT_EQ(Tree(dir.path()), before);
+  }
+}
+
+// From / down through /tmp itself, in root's own folders there, with a link
+// on the way, relative or absolute, and a new file made: root's run goes
+// through as through any folder of its own.
+TEST_F(AsRoot, FollowsLinksInRootsOwnFoldersBelowTmp) {
+  struct stat tmp;
+  if (lstat("/tmp", &tmp) != 0 || !S_ISDIR(tmp.st_mode) || tmp.st_uid != 0) {
+    GTEST_SKIP() << "/tmp is no folder of root's here";
+  }
+  ScratchDir dir("/tmp");
+  WriteBytes(dir / "src", kList);
+  Make(dir, {"a/", "a/b/", "a/b/one.bbs", "a/b/two.bbs", "a/rel>b"},
+       "; root's\r\n");
+  ASSERT_EQ(symlink((dir / "a/b").c_str(), (dir / "a/abs").c_str()), 0);
+  struct {
+    std::string target;
+    const char* file;
+    const char* kept;
+  } rows[] = {
+      {dir / "a/rel/one.bbs", "a/b/one.bbs", "; root's\r\n"},
+      {"a/abs/two.bbs", "a/b/two.bbs", "; root's\r\n"},
+      {dir / "a/rel/new.bbs", "a/b/new.bbs", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.target);
+    RunResult r = RunProgram(dir.path(), {"src", row.target, "-T"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir / row.file), row.kept + kBlocks);
+  }
 }
 
 // A run that waits for the lock while an editor saves a new copy over the file
