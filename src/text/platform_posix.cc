@@ -267,12 +267,19 @@ bool StartAt(Walk* walk, std::string path, int* err, std::string* unsafe) {
 struct Look {
   int fd = -1;
   int err = 0;
-  struct stat st;
+  struct stat st = {};
 };
 
-Look LookAt(int folder, const std::string& part, bool follow) {
+// A part that is to be a folder is asked for as one first: only so does the
+// host mount what is mounted there on demand (autofs), as a walk of the whole
+// name by the host would. A link or a file is then looked at as it is.
+Look LookAt(int folder, const std::string& part, bool follow, bool as_folder) {
   Look look;
-  look.fd = OpenAt(folder, part, O_PATH | (follow ? 0 : O_NOFOLLOW));
+  int flags = O_PATH | (follow ? 0 : O_NOFOLLOW);
+  if (as_folder) look.fd = OpenAt(folder, part, flags | O_DIRECTORY);
+  if (look.fd < 0 && (!as_folder || errno == ENOTDIR)) {
+    look.fd = OpenAt(folder, part, flags);
+  }
   if (look.fd >= 0 && fstat(look.fd, &look.st) != 0) {
     Close(look.fd);
     look.fd = -1;
@@ -440,7 +447,7 @@ Step TakeStep(Walk* walk, TargetMode mode, Opened* opened, int* write_err,
   std::string part;
   bool last = TakePart(&walk->rest, &part);
   bool follow = IsProcFolder(walk->folder);
-  Look look = LookAt(walk->folder, part, follow);
+  Look look = LookAt(walk->folder, part, follow, !last);
   Step step = Step::kFailed;
   if (look.fd < 0 && !(last && look.err == ENOENT)) {
     *err = look.err;
