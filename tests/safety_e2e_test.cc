@@ -359,8 +359,9 @@ TEST_F(AsRoot, StickyFolderPassedOnlyThroughRootsOwn) {
 // through as through any folder of its own.
 TEST_F(AsRoot, FollowsLinksInRootsOwnFoldersBelowTmp) {
   struct stat tmp;
-  if (lstat("/tmp", &tmp) != 0 || !S_ISDIR(tmp.st_mode) || tmp.st_uid != 0) {
-    GTEST_SKIP() << "/tmp is no folder of root's here";
+  if (lstat("/tmp", &tmp) != 0 || !S_ISDIR(tmp.st_mode) || tmp.st_uid != 0 ||
+      access("/tmp", W_OK) != 0) {
+    GTEST_SKIP() << "/tmp is no folder of root's that root may write here";
   }
   ScratchDir dir("/tmp");
   WriteBytes(dir / "src", kList);
