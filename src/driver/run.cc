@@ -42,12 +42,12 @@ void WriteHelp(Console& console) {
       "Usage: ovx2bbs [options] <areas list> <file-area file> <switch>",
       "",
       "Appends every area of the Orvex areas list that the file-area file does",
-      "not hold yet, as Tornado 1.x [FileArea] blocks (-T or -t) or as "
-      "numbered",
-      "Maximus 3.x FileArea blocks (-M or -m). The file-area file is created",
-      "when missing and is only ever appended to.",
+      "not hold yet, as Tornado 1.x [FileArea] blocks (-T, -t or /T) or as",
+      "numbered Maximus 3.x FileArea blocks (-M, -m or /M). The file-area file",
+      "is created when missing and is only ever appended to.",
       "",
-      "Options, given before the three arguments:",
+      "Options, given before the three arguments (looked for only when there",
+      "are more than three):",
       "  -n, --dry-run  read both files and print what a run would, but "
       "create,",
       "                 cut and append nothing",
@@ -55,6 +55,11 @@ void WriteHelp(Console& console) {
       "                 (Maximus), its name and its path",
       "  -q, --quiet    no title, marks or count: only what -v lists and what",
       "                 went wrong (for cron)",
+      "  --strict       pass over, instead of appending, an area the list's",
+      "                 reading warns of: begun inside a description (and the",
+      "                 area whose description it cut), a path with no \\ / or "
+      ":",
+      "  --exit-code    exit with 3 when areas were added (with -n: would be)",
       "  --charset cp866|utf-8  the file-area file's charset, when its start",
       "                 does not tell it",
       "  --template FILE  make each new area's block from FILE, a block of the",
@@ -63,15 +68,30 @@ void WriteHelp(Console& console) {
       "  --             end of the options: the next argument is the list",
       "  -h, --help, /? this text;  --version  the version",
       "",
-      "Exit status: 0 converted (also when nothing was new), 1 a file could "
-      "not",
-      "be read or written, is not a file-area file of the switch's kind or is",
-      "not safe to append to (one line on stderr says why), 2 a wrong command",
-      "line or template, 255 stopped with Ctrl-C.",
+      "Exit status:",
+      "  0    converted (with --exit-code: and no area was added)",
+      "  1    a file could not be read or written, is not a file-area file of",
+      "       the switch's kind or is not safe to append to (one line on "
+      "stderr",
+      "       says why)",
+      "  2    a wrong command line (one line on stderr names the mistake), or",
+      "       a template that cannot be read or is not a block of the layout;",
+      "       nothing touched",
+      "  3    with --exit-code only: converted, and areas were added",
+#ifdef _WIN32
+      "  255  stopped with Ctrl-C or Ctrl-Break, by closing the console "
+      "window,",
+      "       by logoff or by shutdown, once the blocks being written are in",
       "",
-      "More in the README (/usr/share/doc/ovx2bbs/README.md when installed) "
-      "and",
-      "in man ovx2bbs.",
+      "More in README.txt, beside ovx2bbs.exe.",
+#else
+      "  255  stopped with Ctrl-C, once the blocks being written are in",
+      "  SIGTERM, SIGHUP and SIGQUIT end the run by that same signal, once the",
+      "  blocks being written are in the file (a shell shows 128 + its "
+      "number).",
+      "",
+      "More in " OVX2BBS_DOCDIR "/README.md and in man ovx2bbs.",
+#endif
   };
   for (const char* line : kLines) WriteLine(console, line);
 }
