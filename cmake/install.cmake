@@ -1,6 +1,9 @@
 # Install rules and packages: `cmake --install` puts the program in bin/, the man page
 # in share/man/man1/ and the README and the example lists in share/doc/ovx2bbs/;
 # `cpack -G DEB` (Linux build) and `cpack -G ZIP` (Windows build) package the same.
+# The help and the man page name the doc folder of the prefix the build folder was
+# made with (CMAKE_INSTALL_PREFIX), so that is where the install and the Debian
+# package put it.
 include(GNUInstallDirs)
 
 # In the Windows zip the program stands beside its README, where a user looks first.
@@ -14,7 +17,15 @@ set(doc_sources README.md examples/ovxareas.ini examples/ovxareas-utf8.ini)
 if(WIN32)
   # A Windows user opens them in Notepad: CR LF line ends, and the README as .txt. The
   # code page 866 example already has CR LF; the others are written anew.
-  configure_file(README.md ${PROJECT_BINARY_DIR}/zip/README.txt @ONLY NEWLINE_STYLE CRLF)
+  # The README a Windows user opens first begins with what concerns the zip; the
+  # rest, the Debian build included, follows it.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    README.md doc/README-windows.txt.in)
+  file(READ doc/README-windows.txt.in windows_part)
+  file(READ README.md readme)
+  file(WRITE ${PROJECT_BINARY_DIR}/zip/README.in "${windows_part}${readme}")
+  configure_file(${PROJECT_BINARY_DIR}/zip/README.in ${PROJECT_BINARY_DIR}/zip/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
   configure_file(examples/ovxareas-utf8.ini ${PROJECT_BINARY_DIR}/zip/ovxareas-utf8.ini
     @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/zip/README.txt examples/ovxareas.ini
@@ -57,11 +68,15 @@ appends, so it can be run again after new areas were added to the list.")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 if(WIN32)
+  # Unpacked, the zip makes one folder of the same name.
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME ovx2bbs-${PROJECT_VERSION}-win64)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
+  # The package puts the files where the build folder's program and man page say
+  # they are; a Debian package wants that to be /usr (cmake/cpack_options.cmake).
   set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake)
 endif()
 include(CPack)

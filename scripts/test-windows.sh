@@ -24,6 +24,8 @@ OVX2BBS="$PWD/build-win/ovx2bbs.exe" OVX2BBS_RUNNER="$wine" \
 # ctest shows a skipped test only as skipped; the reason is in its log.
 echo "Skipped under wine, and why:"
 awk '/^\[ RUN      \] / { name = $4 }
-     /: Skipped$/ { getline reason; print "  " name ": " reason }' \
+     /^[0-9]+\/[0-9]+ Test: / { name = $3 }
+     /: Skipped$/ { getline reason; print "  " name ": " reason }
+     /^SKIPPED: / { print "  " name ": " substr($0, 10) }' \
   build/Testing/Temporary/LastTest.log | sort -u
 exit "$status"

@@ -38,14 +38,14 @@ const E2eCase kCommandLines[] = {
      {"-x", "src", "tgt", "-T"},
      {{"src", kList}},
      kUsage,
-     "",
+     "ovx2bbs: unknown option: -x\n",
      2,
      {}},
     {"OptionAfterTheArguments",
      {"src", "tgt", "-T", "-n"},
      {{"src", kList}},
      kUsage,
-     "",
+     "ovx2bbs: options go before the three arguments: -n\n",
      2,
      {}},
     {"DoubleDashEndsOptions",
@@ -59,7 +59,7 @@ const E2eCase kCommandLines[] = {
      {"-n", "src", "tgt", "-T", "extra"},
      {{"src", kList}},
      kUsage,
-     "",
+     "ovx2bbs: too many arguments: extra\n",
      2,
      {}},
     {"VerboseTornado",
@@ -236,6 +236,299 @@ const E2eCase kCommandLines[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(kCommandLines),
+                         RowName());
+
+// A mistake on the command line is named on stderr, one line, before the
+// usage; stdout and the status are those of any wrong command line, and no
+// file is made or touched.
+class Mistake : public testing::TestWithParam<E2eCase> {};
+
+TEST_P(Mistake, IsNamedBeforeTheUsage) { CheckCase(GetParam()); }
+
+const std::string kInvalid = std::string(kTitle) + "Invalid switch!\r\n";
+const std::string kOld = Tornado("Old", "C:\\O\\");
+
+E2eCase Named(const char* name, std::vector<std::string> args,
+              const std::string& out, const std::string& line) {
+  return {name,
+          std::move(args),
+          {{"src", kList}, {"tgt", kOld}, {"new", std::nullopt}},
+          out,
+          "ovx2bbs: " + line + "\n",
+          2,
+          {}};
+}
+
+const E2eCase kMistakes[] = {
+    Named("UnknownLongOption", {"--bogus", "src", "tgt", "-T"}, kUsage,
+          "unknown option: --bogus"),
+    Named("UnknownOptionAlone", {"--bogus"}, kUsage, "unknown option: --bogus"),
+    Named("UnknownOptionAfterKnownOnes",
+          {"-v", "--strict", "-x", "src", "tgt", "-T"}, kUsage,
+          "unknown option: -x"),
+    Named("CharsetNotKnown", {"--charset", "koi8-r", "src", "tgt", "-T"},
+          kUsage, "--charset takes cp866 or utf-8, not koi8-r"),
+    // The value is told apart from the arguments it would leave too few of.
+    Named("CharsetCutsIntoTheArguments", {"--charset", "utf-8", "tgt", "-T"},
+          kUsage,
+          "3 arguments needed (areas list, file-area file, switch), not 2"),
+    Named("TemplateCutsIntoTheArguments",
+          {"-q", "--template", "src", "tgt", "-T"}, kUsage,
+          "3 arguments needed (areas list, file-area file, switch), not 2"),
+    Named("VerboseAfterTheArguments", {"src", "tgt", "-M", "-v"}, kUsage,
+          "options go before the three arguments: -v"),
+    Named("LongOptionAfterTheArguments",
+          {"-q", "src", "tgt", "-T", "--exit-code"}, kUsage,
+          "options go before the three arguments: --exit-code"),
+    Named("CharsetAfterTheArguments",
+          {"src", "tgt", "-T", "--charset", "utf-8"}, kUsage,
+          "options go before the three arguments: --charset"),
+    // After "--" every word is an argument, an option's name too.
+    Named("OptionAfterTheEndOfOptions", {"--", "src", "tgt", "-T", "-v"},
+          kUsage, "too many arguments: -v"),
+    Named("OneArgument", {"src"}, kUsage,
+          "3 arguments needed (areas list, file-area file, switch), not 1"),
+    Named("HelpWithMore", {"--help", "src"}, kUsage,
+          "--help stands alone, with nothing after it"),
+    Named("PrintTemplateOfNoLayout", {"--print-template", "-X"}, kUsage,
+          "--print-template takes -T or -M, not -X"),
+    Named("PrintTemplateWithoutSwitch", {"--print-template"}, kUsage,
+          "--print-template takes one switch: -T or -M"),
+    Named("InvalidSwitch", {"src", "new", "-X"}, kInvalid,
+          "invalid switch: -X"),
+    Named("SlashSwitchOfNoLayout", {"src", "new", "/X"}, kInvalid,
+          "invalid switch: /X"),
+    Named("SwitchAfterOptions", {"-n", "-v", "src", "new", "-Tx"}, kInvalid,
+          "invalid switch: -Tx"),
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Mistake, testing::ValuesIn(kMistakes),
+                         RowName());
+
+// "/T" and "/M" select their layouts as "-T" and "-M" do, in either letter
+// case, and print the same template.
+TEST(SlashSwitch, SelectsTheLayoutAsTheDashDoes) {
+  for (const char* sw : {"T", "t", "M", "m"}) {
+    SCOPED_TRACE(sw);
+    RunResult runs[2];
+    std::optional<std::string> after[2];
+    for (int slash = 0; slash < 2; ++slash) {
+      ScratchDir dir;
+      WriteBytes(dir / "src", kList + "AREA u /srv/u/\r\n");
+      const std::string arg = (slash ? "/" : "-") + std::string(sw);
+      runs[slash] = RunProgram(dir.path(), {"-v", "src", "tgt", arg});
+      after[slash] = ReadBytes(dir / "tgt");
+    }
+    EXPECT_EQ(runs[1].status, 0);
+    EXPECT_EQ(Visible(runs[1].out), Visible(runs[0].out));
+    EXPECT_EQ(runs[1].err, runs[0].err);
+    EXPECT_EQ(after[1], after[0]);
+    EXPECT_NE(after[1]->find("C:\\A\\"), std::string::npos);
+  }
+  ScratchDir dir;
+  for (const char* sw : {"M", "T"}) {
+    RunResult dash =
+        RunProgram(dir.path(), {"--print-template", "-" + std::string(sw)});
+    RunResult slash =
+        RunProgram(dir.path(), {"--print-template", "/" + std::string(sw)});
+    EXPECT_EQ(slash.status, 0);
+    EXPECT_EQ(slash.out, dash.out);
+  }
+}
+
+// With --exit-code a run that added an area, or with -n would add one, ends
+// with 3; one that added none with 0; a failure with 1 and a wrong command
+// line with 2 as always. Without it, an addition ends with 0.
+class ExitCode : public testing::TestWithParam<E2eCase> {};
+
+TEST_P(ExitCode, TellsWhetherAreasWereAdded) { CheckCase(GetParam()); }
+
+const std::string kTwo = kList + "AREA b c:\\b\\ DESC Old\r\n";
+const std::string kOldB = Tornado("Old", "C:\\B\\");
+
+const E2eCase kExitCodes[] = {
+    {"Added",
+     {"--exit-code", "src", "tgt", "-T"},
+     {{"src", kTwo}, {"tgt", kOldB}},
+     Console("+."),
+     "",
+     3,
+     {{"tgt", kOldB + Tornado("Apps", "C:\\A\\")}}},
+    {"AddedWithoutTheOption",
+     {"src", "tgt", "-T"},
+     {{"src", kTwo}, {"tgt", kOldB}},
+     Console("+."),
+     "",
+     0,
+     {{"tgt", kOldB + Tornado("Apps", "C:\\A\\")}}},
+    {"WouldAdd",
+     {"-n", "--exit-code", "src", "tgt", "-M"},
+     {{"src", kTwo}},
+     Console("++"),
+     "",
+     3,
+     {{"tgt", std::nullopt}}},
+    {"NothingToAdd",
+     {"--exit-code", "-q", "src", "tgt", "-T"},
+     {{"src", kTwo}, {"tgt", kOldB + Tornado("Apps", "C:\\A\\")}},
+     "",
+     "",
+     0,
+     {}},
+    {"WouldAddNothing",
+     {"--dry-run", "--exit-code", "src", "tgt", "-T"},
+     {{"src", kTwo}, {"tgt", kOldB + Tornado("Apps", "C:\\A\\")}},
+     Console(".."),
+     "",
+     0,
+     {}},
+    // Areas passed over are no additions.
+    {"OnlyAreasPassedOver",
+     {"--exit-code", "-q", "src", "tgt", "-T"},
+     {{"src", "AREA x DESC No path\r\n"}},
+     "",
+     Warning(1,
+             "area X has no path (DESC follows its tag); the area is passed "
+             "over"),
+     0,
+     {{"tgt", ""}}},
+    {"FailureBeforeAnyArea",
+     {"--exit-code", "missing", "tgt", "-T"},
+     {},
+     kTitle,
+     "ovx2bbs: cannot open source file: missing: " + Reason(Why::kNoSuchFile) +
+         "\n",
+     1,
+     {{"tgt", ""}}},
+    {"WrongCommandLine",
+     {"--exit-code", "src", "tgt", "-T", "-v"},
+     {{"src", kTwo}},
+     kUsage,
+     "ovx2bbs: options go before the three arguments: -v\n",
+     2,
+     {{"tgt", std::nullopt}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExitCode, testing::ValuesIn(kExitCodes),
+                         RowName());
+
+// A failure after areas went in is still a failure: 1, never 3.
+TEST(ExitCodeAfterAFailure, IsOne) {
+  ScratchDir dir;
+  const std::string before = Tornado("Old", "C:\\B\\");
+  WriteBytes(dir / "src", Areas(2000));
+  WriteBytes(dir / "tgt", before);
+  RunOptions options;
+  options.file_size_limit = static_cast<long>(before.size()) + 100000;
+  RunResult r =
+      RunProgram(dir.path(), {"--exit-code", "src", "tgt", "-T"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ovx2bbs: cannot write target file: tgt: " +
+                       Reason(Why::kTooLarge) + "\n");
+  auto after = ReadBytes(dir / "tgt");
+  ASSERT_TRUE(after);
+  EXPECT_GT(after->size(), before.size()) << "no block went in first";
+}
+
+// With --strict, an area the reading warns of is passed over instead of
+// appended, its warning saying so; areas read cleanly beside it go in.
+class Strict : public testing::TestWithParam<E2eCase> {};
+
+TEST_P(Strict, PassesOverWhatItWarnsOf) { CheckCase(GetParam()); }
+
+std::string StrictWarning(int line, const std::string& what) {
+  return Warning(line, what + "; the area is passed over (--strict)");
+}
+
+const std::string kIntact = "AREA ok c:\\ok\\ DESC Intact\r\n";
+const std::string kIntactBlock = Tornado("Intact", "C:\\OK\\");
+
+const E2eCase kStrictCases[] = {
+    // The description's "area" begins FOR with the path MY: neither FOR nor
+    // LOCAL, whose name it cut short, goes in.
+    {"AreaBegunInsideADescription",
+     {"--strict", "src", "tgt", "-T"},
+     {{"src", "AREA local c:\\l\\ DESC Local area for my users\r\n" + kIntact}},
+     Console("+"),
+     Warning(1,
+             "\"area\" in the description of area LOCAL began a new area: a "
+             "description cannot hold the word \"area\"; both areas are "
+             "passed over (--strict)") +
+         StrictWarning(1,
+                       "the path my of area FOR does not look like a "
+                       "directory (no \\, / or :)"),
+     0,
+     {{"tgt", kIntactBlock}}},
+    // An AREA that opens its line ends the description as meant: no warning,
+    // nothing passed over.
+    {"AreaOpeningItsLineAfterADescription",
+     {"--strict", "src", "tgt", "-T"},
+     {{"src", "AREA local c:\\l\\ DESC Local\r\n  area net c:\\n\\\r\n"}},
+     Console("++"),
+     "",
+     0,
+     {{"tgt", Tornado("Local", "C:\\L\\") + Tornado("NET", "C:\\N\\")}}},
+    {"PathThatIsNoDirectory",
+     {"--strict", "src", "tgt", "-T"},
+     {{"src", "AREA TOOLS tools\r\n" + kIntact}},
+     Console("+"),
+     StrictWarning(1,
+                   "the path tools of area TOOLS does not look like a "
+                   "directory (no \\, / or :)"),
+     0,
+     {{"tgt", kIntactBlock}}},
+    // A drive or either separator makes a directory.
+    {"PathsThatAreDirectories",
+     {"--strict", "src", "tgt", "-M"},
+     {{"src", "AREA d d:\r\nAREA u srv/u\r\nAREA w files\\w\r\n"}},
+     Console("+++"),
+     "",
+     0,
+     {{"tgt", Maximus(1, "D", "D:", NewFileEol()) +
+                  Maximus(2, "U", "srv/u", NewFileEol()) +
+                  Maximus(3, "W", "FILES\\W", NewFileEol())}}},
+    // Passed over with or without --strict: the warning is the same.
+    {"KeywordAsTag",
+     {"--strict", "src", "tgt", "-T"},
+     {{"src", "AREA desc c:\\d\\\r\n" + kIntact}},
+     Console("+"),
+     Warning(1,
+             "AREA is followed by desc instead of a tag and a path; the area "
+             "is passed over"),
+     0,
+     {{"tgt", kIntactBlock}}},
+    {"KeywordAsPath",
+     {"--strict", "src", "tgt", "-T"},
+     {{"src", "AREA newapps links 2:5020/1\r\n" + kIntact}},
+     Console("+"),
+     Warning(1,
+             "area NEWAPPS has no path (links follows its tag); the area is "
+             "passed over"),
+     0,
+     {{"tgt", kIntactBlock}}},
+    // A rerun with --strict adds nothing more, and warns again.
+    {"Rerun",
+     {"--strict", "--exit-code", "src", "tgt", "-T"},
+     {{"src", "AREA TOOLS tools\r\n" + kIntact}, {"tgt", kIntactBlock}},
+     Console("."),
+     StrictWarning(1,
+                   "the path tools of area TOOLS does not look like a "
+                   "directory (no \\, / or :)"),
+     0,
+     {}},
+    // The dry run passes over what the real run would.
+    {"DryRun",
+     {"-n", "-v", "--strict", "src", "tgt", "-T"},
+     {{"src", "AREA TOOLS tools\r\n" + kIntact}},
+     Console("+") + "Would add:\r\n  \"Intact\"  C:\\OK\\\r\n",
+     StrictWarning(1,
+                   "the path tools of area TOOLS does not look like a "
+                   "directory (no \\, / or :)"),
+     0,
+     {{"tgt", std::nullopt}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Strict, testing::ValuesIn(kStrictCases),
                          RowName());
 
 // Help goes to stdout with status 0, however it is asked for.

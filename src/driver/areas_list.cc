@@ -14,6 +14,10 @@ bool IsKeyword(std::string_view word) {
          FoldsTo(word, "LINKS");
 }
 
+// How a warning ends when --strict passes its area over.
+constexpr char kStrictPassedOver[] = "; the area is passed over (--strict)";
+constexpr char kBothPassedOver[] = "; both areas are passed over (--strict)";
+
 // A directory has a separator or a drive in it.
 bool LooksLikeDirectory(std::string_view path) {
   return path.find_first_of("\\/:") != std::string_view::npos;
@@ -77,13 +81,18 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
   }
   at_area_ = false;
   const int64_t line = reader_.Line();
+  // Strict, an area is not added when its reading was doubtful: a block
+  // appended stays in the file for good.
+  bool doubtful = false;
   if (began_in_description_) {
     warnings->push_back({line, "\"" + std::string(word_) +
                                    "\" in the description of area " +
                                    last_tag_ +
                                    " began a new area: a description cannot "
-                                   "hold the word \"area\""});
+                                   "hold the word \"area\"" +
+                                   (strict_ ? kBothPassedOver : "")});
     began_in_description_ = false;
+    doubtful = strict_;
   }
   reader_.NextInto(tag_);
   if (tag_.empty()) {
@@ -134,7 +143,9 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
   if (!LooksLikeDirectory(path_)) {
     warnings->push_back({line, "the path " + path + " of area " + area->tag +
                                    " does not look like a directory (no \\, "
-                                   "/ or :)"});
+                                   "/ or :)" +
+                                   (strict_ ? kStrictPassedOver : "")});
+    doubtful = strict_;
   }
   do {
     word_ = reader_.Next();
@@ -143,6 +154,8 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
   if (FoldsTo(word_, "DESC")) {
     ReadDescription(charset);
     began_in_description_ = FoldsTo(word_, "AREA") && !reader_.BeganLine();
+    // Its name is cut short: the warning comes with the area that cut it.
+    doubtful = doubtful || (strict_ && began_in_description_);
     // "DESC" with nothing after it keeps the tag: an empty name would stand
     // for every later area without a description.
     if (!description_.empty()) {
@@ -170,5 +183,5 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
              " lacks, the charset of the file-area file"});
     return Found::kPassedOver;
   }
-  return Found::kArea;
+  return doubtful ? Found::kPassedOver : Found::kArea;
 }

@@ -35,9 +35,11 @@ struct ListWarning {
 class AreaListReader {
  public:
   // Names, paths and tags are handed out in file_charset, the file-area
-  // file's.
-  AreaListReader(InputFile& list, Charset file_charset)
-      : reader_(list), file_charset_(file_charset) {}
+  // file's. Strict, an area the reading warns of is passed over too: an
+  // area begun inside a description, and the one whose description it cut;
+  // a path that is no directory.
+  AreaListReader(InputFile& list, Charset file_charset, bool strict = false)
+      : reader_(list), file_charset_(file_charset), strict_(strict) {}
 
   // What Next found.
   enum class Found {
@@ -58,6 +60,7 @@ class AreaListReader {
 
   WordReader reader_;
   const Charset file_charset_;
+  const bool strict_;
   // The word in hand, where the reader has it: valid until the next read.
   std::string_view word_;
   bool at_area_ = false;  // word_ is an AREA that begins the next area

@@ -42,12 +42,12 @@ void WriteHelp(Console& console) {
       "Usage: ovx2bbs [options] <areas list> <file-area file> <switch>",
       "",
       "Appends every area of the Orvex areas list that the file-area file does",
-      "not hold yet, as Tornado 1.x [FileArea] blocks (-T or -t) or as "
-      "numbered",
-      "Maximus 3.x FileArea blocks (-M or -m). The file-area file is created",
-      "when missing and is only ever appended to.",
+      "not hold yet, as Tornado 1.x [FileArea] blocks (-T, -t or /T) or as",
+      "numbered Maximus 3.x FileArea blocks (-M, -m or /M). The file-area file",
+      "is created when missing and is only ever appended to.",
       "",
-      "Options, given before the three arguments:",
+      "Options, given before the three arguments (looked for only when there",
+      "are more than three):",
       "  -n, --dry-run  read both files and print what a run would, but "
       "create,",
       "                 cut and append nothing",
@@ -55,6 +55,11 @@ void WriteHelp(Console& console) {
       "                 (Maximus), its name and its path",
       "  -q, --quiet    no title, marks or count: only what -v lists and what",
       "                 went wrong (for cron)",
+      "  --strict       pass over, instead of appending, an area the list's",
+      "                 reading warns of: begun inside a description (and the",
+      "                 area whose description it cut), a path with no \\ / or "
+      ":",
+      "  --exit-code    exit with 3 when areas were added (with -n: would be)",
       "  --charset cp866|utf-8  the file-area file's charset, when its start",
       "                 does not tell it",
       "  --template FILE  make each new area's block from FILE, a block of the",
@@ -63,15 +68,30 @@ void WriteHelp(Console& console) {
       "  --             end of the options: the next argument is the list",
       "  -h, --help, /? this text;  --version  the version",
       "",
-      "Exit status: 0 converted (also when nothing was new), 1 a file could "
-      "not",
-      "be read or written, is not a file-area file of the switch's kind or is",
-      "not safe to append to (one line on stderr says why), 2 a wrong command",
-      "line or template, 255 stopped with Ctrl-C.",
+      "Exit status:",
+      "  0    converted (with --exit-code: and no area was added)",
+      "  1    a file could not be read or written, is not a file-area file of",
+      "       the switch's kind or is not safe to append to (one line on "
+      "stderr",
+      "       says why)",
+      "  2    a wrong command line (one line on stderr names the mistake), or",
+      "       a template that cannot be read or is not a block of the layout;",
+      "       nothing touched",
+      "  3    with --exit-code only: converted, and areas were added",
+#ifdef _WIN32
+      "  255  stopped with Ctrl-C or Ctrl-Break, by closing the console "
+      "window,",
+      "       by logoff or by shutdown, once the blocks being written are in",
       "",
-      "More in the README (/usr/share/doc/ovx2bbs/README.md when installed) "
-      "and",
-      "in man ovx2bbs.",
+      "More in README.txt, beside ovx2bbs.exe.",
+#else
+      "  255  stopped with Ctrl-C, once the blocks being written are in",
+      "  SIGTERM, SIGHUP and SIGQUIT end the run by that same signal, once the",
+      "  blocks being written are in the file (a shell shows 128 + its "
+      "number).",
+      "",
+      "More in " OVX2BBS_DOCDIR "/README.md and in man ovx2bbs.",
+#endif
   };
   for (const char* line : kLines) WriteLine(console, line);
 }
@@ -80,20 +100,78 @@ void WriteHelp(Console& console) {
 struct CommandLine {
   const char* list = nullptr;
   const char* target = nullptr;
-  const TargetLayout* layout = nullptr;
+  const char* switch_arg = nullptr;      // as given, for its error line
+  const TargetLayout* layout = nullptr;  // null for an invalid switch
   bool dry_run = false;  // read both files, print everything, write nothing
   bool verbose = false;  // list the areas appended after the count
   const char* template_file = nullptr;  // the sysop's own block
-  bool quiet = false;  // nothing on stdout but the verbose listing
+  bool quiet = false;      // nothing on stdout but the verbose listing
+  bool strict = false;     // areas the list's reading warns of passed over
+  bool exit_code = false;  // a run that added areas exits kExitAdded
   bool charset_given = false;
   Charset charset = Charset::kCp866;  // the file-area file's, when given
 };
 
+// The options that take no value, and what each one sets.
+struct Flag {
+  const char* short_name;  // null for none
+  const char* long_name;
+  bool CommandLine::*setting;
+};
+constexpr Flag kFlags[] = {
+    {"-n", "--dry-run", &CommandLine::dry_run},
+    {"-v", "--verbose", &CommandLine::verbose},
+    {"-q", "--quiet", &CommandLine::quiet},
+    {nullptr, "--strict", &CommandLine::strict},
+    {nullptr, "--exit-code", &CommandLine::exit_code},
+};
+
+const Flag* FlagNamed(std::string_view arg) {
+  for (const Flag& flag : kFlags) {
+    if (arg == flag.long_name ||
+        (flag.short_name != nullptr && arg == flag.short_name)) {
+      return &flag;
+    }
+  }
+  return nullptr;
+}
+
+bool TakesValue(std::string_view arg) {
+  return arg == "--charset" || arg == "--template";
+}
+
+bool IsOption(std::string_view arg) {
+  return FlagNamed(arg) != nullptr || TakesValue(arg) || arg == "--";
+}
+
+// An argument no file name is likely to be: "-x", "--x". A lone "-" is none.
+bool LooksLikeOption(std::string_view arg) {
+  return arg.size() > 1 && arg[0] == '-';
+}
+
+// What is wrong with an argument that looks like an option but is none here.
+std::string NotAnOption(std::string_view arg) {
+  if (arg == "--help" || arg == "-h" || arg == "--version") {
+    return std::string(arg) + " stands alone, with nothing after it";
+  }
+  if (arg == "--print-template") {
+    return "--print-template takes one switch: -T or -M";
+  }
+  return "unknown option: " + std::string(arg);
+}
+
+std::string TooFew(int count) {
+  return "3 arguments needed (areas list, file-area file, switch), not " +
+         std::to_string(count);
+}
+
 // Options stand before the three arguments, and only when there are more than
 // three: so a file named "-n" still works in a run of three. Once three
-// arguments are left, they are the arguments, whatever they look like. False
-// for an unknown option or a wrong count.
-bool ParseOptions(int argc, const char* const argv[], CommandLine* line) {
+// arguments are left, they are the arguments, whatever they look like.
+// Returns what is wrong with the command line, for the line before the
+// usage; empty when nothing is.
+std::string ParseOptions(int argc, const char* const argv[],
+                         CommandLine* line) {
   int i = 1;
   while (argc - i > 3) {
     std::string_view arg = argv[i];
@@ -101,29 +179,48 @@ bool ParseOptions(int argc, const char* const argv[], CommandLine* line) {
       ++i;
       break;
     }
-    if (arg == "-n" || arg == "--dry-run") {
-      line->dry_run = true;
-    } else if (arg == "-v" || arg == "--verbose") {
-      line->verbose = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      line->quiet = true;
-    } else if (arg == "--template" && argc - i > 4) {
-      line->template_file = argv[++i];
-    } else if (arg == "--charset" && argc - i > 4) {
-      std::string_view name = argv[++i];
-      if (name != "cp866" && name != "utf-8") return false;
-      line->charset_given = true;
-      line->charset = name == "utf-8" ? Charset::kUtf8 : Charset::kCp866;
-    } else {
-      return false;
+    if (const Flag* flag = FlagNamed(arg)) {
+      line->*flag->setting = true;
+      ++i;
+      continue;
     }
-    ++i;
+    if (TakesValue(arg)) {
+      std::string_view value = argv[i + 1];
+      if (arg == "--charset") {
+        if (value != "cp866" && value != "utf-8") {
+          return "--charset takes cp866 or utf-8, not " + std::string(value);
+        }
+        line->charset_given = true;
+        line->charset = value == "utf-8" ? Charset::kUtf8 : Charset::kCp866;
+      } else {
+        line->template_file = argv[i + 1];
+      }
+      i += 2;
+      if (argc - i < 3) return TooFew(argc - i);
+      continue;
+    }
+    if (LooksLikeOption(arg)) return NotAnOption(arg);
+    // The arguments begin here, with more after them: an option put last, or
+    // one word too many.
+    for (int j = i + 1; j < argc; ++j) {
+      if (IsOption(argv[j])) {
+        return "options go before the three arguments: " + std::string(argv[j]);
+      }
+    }
+    return "too many arguments: " + std::string(argv[i + 3]);
   }
-  if (argc - i != 3) return false;
+  if (argc - i > 3) return "too many arguments: " + std::string(argv[i + 3]);
+  if (argc - i < 3) {
+    if (i < argc && LooksLikeOption(argv[i]) && !IsOption(argv[i])) {
+      return NotAnOption(argv[i]);
+    }
+    return TooFew(argc - i);
+  }
   line->list = argv[i];
   line->target = argv[i + 1];
+  line->switch_arg = argv[i + 2];
   line->layout = LayoutOfSwitch(argv[i + 2]);
-  return true;
+  return "";
 }
 
 // The text as a person sees it: names held in code page 866 in UTF-8 on a
@@ -169,7 +266,7 @@ class Converter {
     reporter_.NamesIn(charset);
     if (s.ok()) s = target_->ReadIndex(charset);
     if (s.ok()) {
-      AreaListReader areas(list_, charset);
+      AreaListReader areas(list_, charset, line_.strict);
       s = ConvertAreas(areas, *target_, console_, reporter_, run_);
     }
     // Status 0 means the blocks are on the disk: they are flushed there
@@ -190,6 +287,8 @@ class Converter {
     }
     return Status();
   }
+
+  int64_t added() const { return run_.new_area_count; }
 
  private:
   // Opens the file-area file and takes its lock, waiting for another run that
@@ -334,6 +433,11 @@ int RunConverter(int argc, const char* const argv[],
       console.Write(BuiltInTemplateText(*layout));
       return Finish(console, reporter, Status(), kExitConverted);
     }
+    reporter.Note("--print-template takes -T or -M, not " +
+                  std::string(argv[2]));
+    WriteTitle(console);
+    WriteUsage(console);
+    return Finish(console, reporter, Status(), kExitUsage);
   }
   if (argc == 2) {
     std::string_view arg = argv[1];
@@ -348,13 +452,17 @@ int RunConverter(int argc, const char* const argv[],
     }
   }
 
+  // A bare "ovx2bbs" asks for the usage; any other mistake is named first.
   CommandLine line;
-  if (!ParseOptions(argc, argv, &line)) {
+  std::string mistake = argc < 2 ? "" : ParseOptions(argc, argv, &line);
+  if (argc < 2 || !mistake.empty()) {
+    if (!mistake.empty()) reporter.Note(mistake);
     WriteTitle(console);
     WriteUsage(console);
     return Finish(console, reporter, Status(), kExitUsage);
   }
   if (line.layout == nullptr) {
+    reporter.Note("invalid switch: " + std::string(line.switch_arg));
     WriteTitle(console);
     WriteLine(console, "Invalid switch!");
     return Finish(console, reporter, Status(), kExitUsage);
@@ -372,5 +480,7 @@ int RunConverter(int argc, const char* const argv[],
   }
   Converter converter(line, plate, settings, console, reporter);
   Status s = converter.Run();
-  return Finish(console, reporter, s, kExitConverted);
+  return Finish(
+      console, reporter, s,
+      line.exit_code && converter.added() > 0 ? kExitAdded : kExitConverted);
 }

@@ -9,6 +9,9 @@
 constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+// Converted, and areas were added (or with -n would be): given only with
+// --exit-code, so that cron can compile the BBS's files just when needed.
+constexpr int kExitAdded = 3;
 
 // How a run goes about its work, beyond what the command line says.
 struct RunSettings {

@@ -44,11 +44,11 @@ struct AreaIndex {
 };
 
 struct TargetLayout {
-  const char* switches;       // "Tt": the letters after "-" that select it
-  const char* title;          // "Tornado"
-  const char* usage;          // "  -T - convert to Tornado 1.x BBS"
-  const char* block_key;      // "[FileArea]": the line that opens a block
-  const char* name_key;       // "Area": the key the layout names areas with
+  const char* switches;   // "Tt": the letters after "-" or "/" that select it
+  const char* title;      // "Tornado"
+  const char* usage;      // "  -T - convert to Tornado 1.x BBS"
+  const char* block_key;  // "[FileArea]": the line that opens a block
+  const char* name_key;   // "Area": the key the layout names areas with
   const char* remark_starts;  // ";": the bytes a remark line begins with
   // The most bytes of a name the BBS keeps; longer ones are cut to fit, on
   // the list and in the file alike.
@@ -92,7 +92,7 @@ void ReadIndexName(WordReader& reader, std::string_view* word,
 // Every layout, in the order the usage text names them.
 std::span<const TargetLayout* const> Layouts();
 
-// The layout a switch selects: "-" and one of its letters, the whole
+// The layout a switch selects: "-" or "/" and one of its letters, the whole
 // argument; null for anything else.
 const TargetLayout* LayoutOfSwitch(std::string_view arg);
 // Where the layout stands in Layouts().

@@ -26,7 +26,8 @@ void ReadIndexName(WordReader& reader, std::string_view* word,
 }
 
 const TargetLayout* LayoutOfSwitch(std::string_view arg) {
-  if (arg.size() != 2 || arg[0] != '-') return nullptr;
+  // "/T" as DOS programs take switches, the way "/?" asks for help.
+  if (arg.size() != 2 || (arg[0] != '-' && arg[0] != '/')) return nullptr;
   for (const TargetLayout* layout : kLayouts) {
     if (std::strchr(layout->switches, arg[1]) != nullptr && arg[1] != '\0') {
       return layout;
