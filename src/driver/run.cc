@@ -363,11 +363,19 @@ int RunConverter(int argc, const char* const argv[],
   // could not read would be in the file for good.
   BlockTemplate plate = BuiltInTemplate(*line.layout);
   if (line.template_file != nullptr) {
-    Status s = ReadTemplate(line.template_file, *line.layout, &plate);
+    // A template that cannot be read fails as any file does; one that is no
+    // block of the layout is a mistake of the command line's.
+    std::string text;
+    int status = kExitFailed;
+    Status s = ReadTemplateFile(line.template_file, &text);
+    if (s.ok()) {
+      status = kExitUsage;
+      s = MakeTemplate(line.template_file, text, *line.layout, &plate);
+    }
     if (!s.ok()) {
       WriteTitle(console);
       reporter.Failure(s);
-      return kExitUsage;
+      return status;
     }
   }
   Converter converter(line, plate, settings, console, reporter);
