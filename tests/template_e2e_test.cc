@@ -400,7 +400,7 @@ TEST(TemplateTags, NameTheAreasAsMaximusDoes) {
                                          "-M"};
   const std::string dotted =
       Warning(1,
-              "area R50.SOFT is passed over: SILT takes no \".\" in the name "
+              "area R50.SOFT is passed over: SILT refuses a \".\" in the name "
               "of an area (it divides divisions)");
   const std::string overlong =
       Warning(4, "area " + too_long +

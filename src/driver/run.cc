@@ -63,11 +63,12 @@ void WriteHelp(Console& console) {
       "  --             end of the options: the next argument is the list",
       "  -h, --help, /? this text;  --version  the version",
       "",
-      "Exit status: 0 converted (also when nothing was new), 1 a file could "
-      "not",
-      "be read or written, is not a file-area file of the switch's kind or is",
-      "not safe to append to (one line on stderr says why), 2 a wrong command",
-      "line or template, 255 stopped with Ctrl-C.",
+      "Exit status: 0 converted (also when nothing was new), 1 a file (the",
+      "template too) could not be read or written, is not a file-area file of",
+      "the switch's kind or is not safe to append to (one line on stderr says",
+      "why), 2 a wrong command line or a template that is no valid block of "
+      "the",
+      "layout, 255 stopped with Ctrl-C.",
       "",
       "More in the README (/usr/share/doc/ovx2bbs/README.md when installed) "
       "and",

@@ -51,7 +51,7 @@ const char* BlockName(std::string_view tag, std::string* key) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   if (tag.find('.') != std::string_view::npos) {
-    return "SILT takes no \".\" in the name of an area (it divides "
+    return "SILT refuses a \".\" in the name of an area (it divides "
            "divisions)";
   }
   if (tag.size() > kMaximusAreaNameMax) {
