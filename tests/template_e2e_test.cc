@@ -142,6 +142,13 @@ const E2eCase kTemplateCases[] = {
               Lines({"% new areas", "; from the list", "FileArea 2",
                      "Desc New applications", "End FileArea"},
                     "\r\n")),
+    // What follows a ";" is a remark to Tornado, whatever it holds.
+    Templated("TornadoRemarkAfterAValue", "-T",
+              "[FileArea]\nName \"{name}\"\nDLPath {path} ; [x] #x {1-2}\n",
+              std::nullopt,
+              Lines({"[FileArea]", "Name \"New applications\"",
+                     "DLPath C:\\FILES\\NEWAPPS ; [x] #x {1-2}"},
+                    "\r\n")),
     Refused("NotOpenedByTheBlockLine", "-T",
             "; mine\nDLPath {path}\n[FileArea]\nName \"{name}\"\n",
             "template is not a Tornado block: tpl:2: it must open with a "
@@ -287,11 +294,13 @@ const E2eCase kMisreadCases[] = {
             "line in an area, and the rest as a line of its own"),
     Refused("MaximusLongRemarkAfterTheArea", "-M",
             "FileArea {number}\nDesc {name}\nEnd FileArea\n% " +
-                std::string(250, ' ') + "Include x\n",
+                std::string(252, ' ') + "Include x\n",
             "template is not a Maximus block: tpl:4: SILT reads 254 bytes of a "
             "line, and the rest as a line of its own"),
     Refused("MaximusNul", "-M",
-            std::string("FileArea {number}\nDesc {name}\nEnd\0 FileArea\n", 39),
+            std::string("FileArea {number}\nDesc {name}\nUp\0load {path}\nEnd "
+                        "FileArea\n",
+                        58),
             "template is not a Maximus block: tpl:3: it holds a NUL byte "
             "(0x00), which the BBS does not read as text"),
     Refused("MaximusNameAfterAControlByte", "-M",
