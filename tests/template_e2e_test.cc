@@ -153,6 +153,9 @@ const E2eCase kTemplateCases[] = {
             "; mine\nDLPath {path}\n[FileArea]\nName \"{name}\"\n",
             "template is not a Tornado block: tpl:2: it must open with a "
             "[FileArea] line"),
+    Refused("OnlyRemarks", "-T", "; a block\n\n; to come\n",
+            "template is not a Tornado block: tpl:1: it must open with a "
+            "[FileArea] line"),
     Refused("OtherLayoutAfterRemarks", "-M", "; mine\n" + kTornadoTemplate,
             "template holds a Tornado block, not a Maximus one: tpl:2 (use "
             "-T)"),
