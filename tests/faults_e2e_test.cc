@@ -260,6 +260,12 @@ TEST(OddNames, NotFilesAreRefused) {
        std::string(TestingWindowsBuild() ? "ovx2bbs: cannot open"
                                          : "ovx2bbs: cannot read") +
            " source file: areas: " + Reason(Why::kIsDirectory) + "\n"},
+      // A template fails as any file does, before anything is touched.
+      {"TemplateThatIsADirectory",
+       {"--template", "areas", "src", "tgt", "-T"},
+       std::string(TestingWindowsBuild() ? "ovx2bbs: cannot open"
+                                         : "ovx2bbs: cannot read") +
+           " template: areas: " + Reason(Why::kIsDirectory) + "\n"},
       {"DeviceThatRefusesWrites",
        {"src", "/dev/full", "-M"},
        "ovx2bbs: cannot write target file: /dev/full: " +
@@ -276,6 +282,9 @@ TEST(OddNames, NotFilesAreRefused) {
     EXPECT_EQ(r.err, row.err);
     if (row.args[1] == "tgt") {
       EXPECT_EQ(ReadBytes(dir / "tgt"), "");
+    }
+    if (row.args[0] == "--template") {
+      EXPECT_EQ(ReadBytes(dir / "tgt"), std::nullopt);
     }
   }
 }

@@ -64,23 +64,29 @@ Status ConvertArea(ListArea& area, AreaFile& target, Console& console,
     if (s.ok()) s = target.Reindex();
     if (!s.ok()) return s;
   }
-  AreaOutcome outcome = AreaOutcome::kPresent;
-  int64_t number = 0;
-  Status s = target.AddArea(area.entry, &outcome, &number);
+  AreaAdded result;
+  Status s = target.AddArea(area.entry, &result);
   if (!s.ok()) return s;
-  bool added = outcome == AreaOutcome::kAdded;
+  bool added = result.outcome == AreaOutcome::kAdded;
   if (added) {
     ++run.new_area_count;
     if (run.keep_added) {
-      run.added.Add(number, area.entry.name, area.entry.path);
+      run.added.Add(result.number, area.entry.name, area.entry.path);
     }
   }
-  if (outcome == AreaOutcome::kRepeated) {
+  if (result.outcome == AreaOutcome::kRepeated) {
     reporter.Warning(run.list_name, area.line,
                      "area " + area.tag +
-                         " is not added: an earlier area of this list has the "
-                         "same name, \"" +
-                         area.entry.name + "\"");
+                         " is not added: an earlier area of this list has " +
+                         (target.NamedByTag()
+                              ? std::string("the same tag")
+                              : "the same name, \"" + area.entry.name + "\""));
+  }
+  if (result.outcome == AreaOutcome::kRefused) {
+    reporter.Warning(run.list_name, area.line,
+                     "area " + area.tag + " is passed over: " + result.why);
+    // Neither added nor present: no mark.
+    return Status();
   }
   return ShowProgressMark(target, console, held, added, run.quiet);
 }
@@ -99,7 +105,7 @@ Status ConvertAreas(AreaListReader& list, AreaFile& target, Console& console,
           ? 1
           : kAreaBatch;
   std::vector<ListArea> areas(batch);
-  std::vector<std::string_view> names(batch);
+  std::vector<const AreaEntry*> entries(batch);
   std::vector<ListWarning> warnings;
   // warnings[0 .. warnings_up_to[i]) were found by the time areas[i] was
   // read.
@@ -118,11 +124,11 @@ Status ConvertAreas(AreaListReader& list, AreaFile& target, Console& console,
       }
       if (found == AreaListReader::Found::kArea) {
         warnings_up_to[read] = warnings.size();
-        names[read] = areas[read].entry.name;
+        entries[read] = &areas[read].entry;
         ++read;
       }
     }
-    if (read > 1) target.Foresee(std::span(names.data(), read));
+    if (read > 1) target.Foresee(std::span(entries.data(), read));
     size_t told = 0;
     for (size_t i = 0; i < read && s.ok(); ++i) {
       for (; told < warnings_up_to[i]; ++told) {

@@ -70,13 +70,11 @@ void WriteHelp(Console& console) {
       "",
       "Exit status:",
       "  0    converted (with --exit-code: and no area was added)",
-      "  1    a file could not be read or written, is not a file-area file of",
-      "       the switch's kind or is not safe to append to (one line on "
-      "stderr",
-      "       says why)",
+      "  1    a file (the template too) could not be read or written, is",
+      "       not a file-area file of the switch's kind or is not safe to",
+      "       append to (one line on stderr says why)",
       "  2    a wrong command line (one line on stderr names the mistake), or",
-      "       a template that cannot be read or is not a block of the layout;",
-      "       nothing touched",
+      "       a template that is not a block of the layout; nothing touched",
       "  3    with --exit-code only: converted, and areas were added",
 #ifdef _WIN32
       "  255  stopped with Ctrl-C or Ctrl-Break, by closing the console "
@@ -471,11 +469,19 @@ int RunConverter(int argc, const char* const argv[],
   // could not read would be in the file for good.
   BlockTemplate plate = BuiltInTemplate(*line.layout);
   if (line.template_file != nullptr) {
-    Status s = ReadTemplate(line.template_file, *line.layout, &plate);
+    // A template that cannot be read fails as any file does; one that is no
+    // block of the layout is a mistake of the command line's.
+    std::string text;
+    int status = kExitFailed;
+    Status s = ReadTemplateFile(line.template_file, &text);
+    if (s.ok()) {
+      status = kExitUsage;
+      s = MakeTemplate(line.template_file, text, *line.layout, &plate);
+    }
     if (!s.ok()) {
       WriteTitle(console);
       reporter.Failure(s);
-      return kExitUsage;
+      return status;
     }
   }
   Converter converter(line, plate, settings, console, reporter);

@@ -11,37 +11,12 @@ Status AreaFile::Open(const std::string& name, const TargetLayout& layout,
   layout_ = &layout;
   plate_ = &plate;
   index_.name_max = plate.name_max;
+  index_.named_by_tag = plate.named_by_tag;
   return file_.Open(name, dry);
 }
 
-// Only a key that opens its line counts: the layout's read_line is handed the
-// first word of every line that one of its keys, or a block key of any
-// layout, may begin.
 Status AreaFile::ReadLines() {
-  LineStarts starts = layout_->key_starts;
-  std::vector<std::string> block_keys;
-  for (const TargetLayout* layout : Layouts()) {
-    LineStarts block = MakeLineStarts(std::string_view(layout->block_key, 1));
-    for (size_t c = 0; c < starts.size(); ++c)
-      starts[c] = starts[c] || block[c];
-    block_keys.push_back(UpperCase(layout->block_key));
-  }
-  const std::span<const TargetLayout* const> layouts = Layouts();
-  index_.block_lines.assign(layouts.size(), 0);
-  WordReader reader(file_.input());
-  std::string_view word = reader.Next();
-  while (!word.empty()) {
-    if (reader.BeganLine()) {
-      for (size_t i = 0; i < layouts.size(); ++i) {
-        index_.block_lines[i] += FoldsTo(word, block_keys[i]);
-      }
-      if (layout_->read_line(reader, &word, index_)) continue;
-    }
-    word = reader.NextOpeningLine(starts);
-  }
-  if (layout_->finish_index != nullptr) layout_->finish_index(index_);
-  index_.line_end = reader.FirstLineEnd();
-  return reader.status();
+  return ReadIndexLines(file_.input(), *layout_, index_);
 }
 
 // Refuses a file that is not of the layout (see ReadIndex).
@@ -103,6 +78,7 @@ Status AreaFile::Reindex() {
   AreaIndex fresh;
   fresh.name_max = index_.name_max;
   fresh.charset = index_.charset;
+  fresh.named_by_tag = index_.named_by_tag;
   index_ = std::move(fresh);
   reindexed_ = true;
   s = ReadLines();
@@ -110,28 +86,44 @@ Status AreaFile::Reindex() {
   return s;
 }
 
-Status AreaFile::AddArea(AreaEntry& entry, AreaOutcome* outcome,
-                         int64_t* number) {
-  *number = 0;
+const char* AreaFile::KeyOf(const AreaEntry& entry, std::string* key) const {
+  if (plate_->named_by_tag) return layout_->block_name(entry.tag, key);
+  key->assign(entry.name);
+  CutName(*key, index_.name_max, index_.charset);
+  return nullptr;
+}
+
+Status AreaFile::AddArea(AreaEntry& entry, AreaAdded* added) {
+  *added = AreaAdded();
   CutName(entry.name, index_.name_max, index_.charset);
+  added->why = KeyOf(entry, &key_);
+  if (added->why != nullptr) {
+    // Foresee left its key empty, as no other key is.
+    if (next_foreseen_ < foreseen_.size() &&
+        foreseen_[next_foreseen_].name.empty()) {
+      ++next_foreseen_;
+    }
+    added->outcome = AreaOutcome::kRefused;
+    return Status();
+  }
   NameHash hash;
   if (next_foreseen_ < foreseen_.size() &&
-      foreseen_[next_foreseen_].name == entry.name) {
+      foreseen_[next_foreseen_].name == key_) {
     hash = foreseen_[next_foreseen_++].hash;
   } else {
     next_foreseen_ = foreseen_.size();
-    hash = HashName(index_.names, entry.name);
+    hash = HashName(index_.names, key_);
   }
-  // The block reads back as its name says: one more area of this name, the
+  // The block reads back as its key says: one more area of that key, the
   // run's own.
   switch (AddHash(index_.names, hash, true)) {
     case NameWas::kHeld:
-      *outcome = reindexed_ && added_.count(entry.name) != 0
-                     ? AreaOutcome::kRepeated
-                     : AreaOutcome::kPresent;
+      added->outcome = reindexed_ && added_.count(key_) != 0
+                           ? AreaOutcome::kRepeated
+                           : AreaOutcome::kPresent;
       return Status();
     case NameWas::kOurs:
-      *outcome = AreaOutcome::kRepeated;
+      added->outcome = AreaOutcome::kRepeated;
       return Status();
     case NameWas::kNew:
       break;
@@ -150,19 +142,19 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaOutcome* outcome,
   file_.Append(block_);
   file_.EndBlock();
   // A block that names itself by its tag has no number to tell.
-  *number = plate_->numbered ? taken : 0;
-  *outcome = AreaOutcome::kAdded;
-  if (reindexed_) added_.insert(entry.name);
+  added->number = plate_->numbered ? taken : 0;
+  added->outcome = AreaOutcome::kAdded;
+  if (reindexed_) added_.insert(key_);
   return Status();
 }
 
-void AreaFile::Foresee(std::span<const std::string_view> names) {
-  foreseen_.resize(names.size());
+void AreaFile::Foresee(std::span<const AreaEntry* const> entries) {
+  foreseen_.resize(entries.size());
   hashes_.clear();
-  for (size_t i = 0; i < names.size(); ++i) {
+  for (size_t i = 0; i < entries.size(); ++i) {
     ForeseenName& f = foreseen_[i];
-    f.name = names[i];
-    CutName(f.name, index_.name_max, index_.charset);
+    // A key the BBS refuses is never looked for.
+    if (KeyOf(*entries[i], &f.name) != nullptr) f.name.clear();
     f.hash = HashName(index_.names, f.name);
     hashes_.push_back(f.hash);
   }

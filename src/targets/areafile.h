@@ -22,6 +22,13 @@ enum class AreaOutcome {
   kAdded,
   kPresent,   // the file held it before this run
   kRepeated,  // an earlier area of the same list added it
+  kRefused,   // the BBS would refuse the name its block gives it
+};
+
+struct AreaAdded {
+  AreaOutcome outcome = AreaOutcome::kPresent;
+  int64_t number = 0;  // of the block appended; 0 for a layout without numbers
+  const char* why = nullptr;  // why it was refused
 };
 
 class AreaFile {
@@ -49,16 +56,18 @@ class AreaFile {
   // again for every area.
   Status Reindex();
 
-  // Appends the area's block unless the file holds an area of that name; the
-  // entry's name is cut first to what the BBS reads of the template's name
-  // line. The block is pending
-  // until Flush; *number is its number (0 for a layout without numbers).
-  Status AddArea(AreaEntry& entry, AreaOutcome* outcome, int64_t* number);
+  // Appends the area's block unless the file holds an area of that name (of
+  // that tag, for a block named by its tag, which the BBS must take as an
+  // area's name); the entry's name is cut first to what the BBS reads of the
+  // template's name line. The block is pending until Flush.
+  Status AddArea(AreaEntry& entry, AreaAdded* added);
   // Looks ahead at the areas AddArea is to be handed next, in this order:
   // their names are cut and looked for together, so that a long list waits
   // for memory once for many areas instead of once for each. Changes nothing
   // AddArea does.
-  void Foresee(std::span<const std::string_view> names);
+  void Foresee(std::span<const AreaEntry* const> entries);
+  // Its areas are told apart by their tags, not their names.
+  bool NamedByTag() const { return plate_->named_by_tag; }
   size_t PendingBytes() const { return file_.PendingBytes(); }
   // Writes out the pending blocks; *landed tells how many reached the file,
   // all but a failing one and those after it.
@@ -70,6 +79,9 @@ class AreaFile {
  private:
   Status ReadLines();
   Status CheckShape();
+  // What the file tells the entry's area by: its name, cut, or its tag as
+  // the BBS compares them; null, or why the BBS refuses the tag.
+  const char* KeyOf(const AreaEntry& entry, std::string* key) const;
 
   TargetFile file_;
   const TargetLayout* layout_ = nullptr;
@@ -79,7 +91,7 @@ class AreaFile {
   std::string ready_eol_;
   std::string block_;  // kept, so that a long list does not allocate for each
   AreaIndex index_;
-  // The names Foresee cut, with their hashes, and the next one AddArea takes.
+  // The keys Foresee made, with their hashes, and the next one AddArea takes.
   struct ForeseenName {
     std::string name;
     NameHash hash;
@@ -88,7 +100,8 @@ class AreaFile {
   size_t next_foreseen_ = 0;
   std::vector<NameHash> hashes_;
   bool reindexed_ = false;
-  std::set<std::string> added_;  // only once reindexed: this run's names
+  std::string key_;  // kept, so that a long list does not allocate for each
+  std::set<std::string> added_;  // only once reindexed: this run's keys
 };
 
 #endif  // OVX2BBS_TARGETS_AREAFILE_H_

@@ -37,10 +37,23 @@ struct AreaIndex {
   // file is one of the layout's.
   int64_t name_lines = 0;
   std::vector<int64_t> block_lines;
+  // The areas are told apart by the name on their block lines, as a template
+  // of "FileArea {tag}" names them, not by their name lines.
+  bool named_by_tag = false;
   // The name being read, kept so that a long file does not allocate for each.
   std::string name_read;
   // What the layout keeps of its own (Maximus: the numbers in use).
   std::any layout_state;
+};
+
+// What the BBS's own parser makes of a block filled in for an area: how many
+// areas it reads there and the name of the last, or the first line it reads
+// as more than a line of that one block.
+struct BbsReading {
+  int64_t areas = 0;
+  std::string name;
+  size_t misread_line = 0;  // counted from 1; 0 when none is
+  const char* why = nullptr;
 };
 
 struct TargetLayout {
@@ -82,10 +95,23 @@ struct TargetLayout {
   // The number of the next block, counted as taken; null for a layout
   // without numbers.
   int64_t (*take_number)(AreaIndex& index);
+  // Reads the lines of a block (without their line ends) by the rules of the
+  // BBS's own parser.
+  void (*read_as_bbs)(std::span<const std::string> lines, BbsReading& reading);
+  // For a block named by the area's tag: sets *key to what the BBS tells
+  // area names apart by, and tells why the BBS refuses the tag as the name of
+  // an area, or null when it takes it. Null for a layout with no such blocks.
+  const char* (*block_name)(std::string_view tag, std::string* key);
 };
+
+// Reads the index of the areas a file holds, as the layout reads them, to the
+// file's end; the lines that open blocks of every layout counted too.
+Status ReadIndexLines(InputFile& file, const TargetLayout& layout,
+                      AreaIndex& index);
 
 // Reads the rest of the line as a name the file holds, cut as the layout
 // keeps it, and counts the line that named it; *word as RestOfLine leaves it.
+// Areas named by their tags are not looked for by these names.
 void ReadIndexName(WordReader& reader, std::string_view* word,
                    AreaIndex& index);
 

@@ -1,5 +1,7 @@
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "targets/layout.h"
 #include "targets/maximus.h"
@@ -18,11 +20,42 @@ std::span<const TargetLayout* const> Layouts() { return kLayouts; }
 
 void ReadIndexName(WordReader& reader, std::string_view* word,
                    AreaIndex& index) {
+  ++index.name_lines;
   std::string& name = index.name_read;
   reader.RestOfLine(&name, word);
+  if (index.named_by_tag) return;
   CutName(name, index.name_max, index.charset);
   AddNameLater(index.names, name);
-  ++index.name_lines;
+}
+
+// Only a key that opens its line counts: the layout's read_line is handed the
+// first word of every line that one of its keys, or a block key of any
+// layout, may begin.
+Status ReadIndexLines(InputFile& file, const TargetLayout& layout,
+                      AreaIndex& index) {
+  LineStarts starts = layout.key_starts;
+  std::vector<std::string> block_keys;
+  for (const TargetLayout* other : kLayouts) {
+    LineStarts block = MakeLineStarts(std::string_view(other->block_key, 1));
+    for (size_t c = 0; c < starts.size(); ++c)
+      starts[c] = starts[c] || block[c];
+    block_keys.push_back(UpperCase(other->block_key));
+  }
+  index.block_lines.assign(std::size(kLayouts), 0);
+  WordReader reader(file);
+  std::string_view word = reader.Next();
+  while (!word.empty()) {
+    if (reader.BeganLine()) {
+      for (size_t i = 0; i < block_keys.size(); ++i) {
+        index.block_lines[i] += FoldsTo(word, block_keys[i]);
+      }
+      if (layout.read_line(reader, &word, index)) continue;
+    }
+    word = reader.NextOpeningLine(starts);
+  }
+  if (layout.finish_index != nullptr) layout.finish_index(index);
+  index.line_end = reader.FirstLineEnd();
+  return reader.status();
 }
 
 const TargetLayout* LayoutOfSwitch(std::string_view arg) {

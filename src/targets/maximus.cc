@@ -19,10 +19,13 @@ int64_t NumberWritten(std::string_view word) {
   return n;
 }
 
-// The most bytes of a line Maximus's compiler reads; with the 16 bytes before
-// the value of the built-in Desc line, the most bytes of a name.
+// The most bytes of a line Maximus's compiler, SILT, reads at a time inside
+// an area (fgets into its PATHLEN buffer), and outside one (MAX_LINE); the
+// rest of a longer line is read as a line of its own.
 constexpr size_t kMaximusLineMax = 119;
-constexpr size_t kMaximusNameMax = kMaximusLineMax - 16;
+constexpr size_t kSiltOuterLineMax = 254;
+// Maximus copies the name of a user's area into 64 bytes (usr.files).
+constexpr size_t kMaximusAreaNameMax = 63;
 
 // What the Maximus layout keeps of a file: its "Desc" lines and blocks
 // appended, and the numbers after "FileArea" in the file as it was, ascending
@@ -39,6 +42,24 @@ MaximusNumbers& Numbers(AreaIndex& index) {
   return std::any_cast<MaximusNumbers&>(index.layout_state);
 }
 
+// Maximus finds an area by its name in any case of its ASCII letters
+// (eqstri); SILT refuses a "." in it (BadDivisionName), which divides a
+// division's name from its areas'.
+const char* BlockName(std::string_view tag, std::string* key) {
+  key->assign(tag);
+  for (char& c : *key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (tag.find('.') != std::string_view::npos) {
+    return "SILT refuses a \".\" in the name of an area (it divides "
+           "divisions)";
+  }
+  if (tag.size() > kMaximusAreaNameMax) {
+    return "Maximus keeps at most 63 bytes of the name of an area";
+  }
+  return nullptr;
+}
+
 // Keys count only where they open a line, so the "% `Desc' specifies ..."
 // remarks of real control files, or a name holding "Download", cannot mislead.
 bool ReadMaximusLine(WordReader& reader, std::string_view* word,
@@ -51,6 +72,10 @@ bool ReadMaximusLine(WordReader& reader, std::string_view* word,
   if (!FoldsTo(*word, "FILEAREA")) return false;
   *word = reader.Next();
   if (word->empty() || reader.BeganLine()) return true;
+  if (index.named_by_tag) {
+    BlockName(*word, &index.name_read);
+    AddNameLater(index.names, index.name_read);
+  }
   if (int64_t n = NumberWritten(*word)) Numbers(index).used.push_back(n);
   return false;
 }
@@ -82,6 +107,85 @@ int64_t TakeMaximusNumber(AreaIndex& index) {
   return number;
 }
 
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsPunctuation(char c) {
+  return c >= '!' && c <= '~' && !IsLetter(c) && !(c >= '0' && c <= '9');
+}
+
+// Outside an area SILT takes a line for a remark when punctuation comes
+// before its first letter (Strip_Comment in util/s_misc.c of its source).
+bool IsOuterRemark(std::string_view line) {
+  for (char c : line) {
+    if (IsLetter(c)) return false;
+    if (IsPunctuation(c)) return true;
+  }
+  return false;
+}
+
+// The first word of a line, words parted by blanks and tabs as SILT parts
+// them, and in *rest what follows it and its blanks.
+std::string_view SiltWord(std::string_view line, std::string_view* rest) {
+  size_t begin = line.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) begin = line.size();
+  size_t end = std::min(line.find_first_of(" \t", begin), line.size());
+  size_t next = std::min(line.find_first_not_of(" \t", end), line.size());
+  *rest = line.substr(next);
+  return line.substr(begin, end - begin);
+}
+
+// SILT reads statements outside areas, "FileArea <name>" among them, which
+// reads the lines of that area up to a line whose first word is "End"
+// (ParseFileArea and VerbParse): each cut at its first "%" and its first
+// ";", its first word the key; its last Desc or Description line names the
+// area. After that End, a line is a statement again ("Include" reads another
+// file).
+void ReadAsSilt(std::span<const std::string> lines, BbsReading& reading) {
+  bool in_area = false;
+  size_t end_line = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    size_t most = in_area ? kMaximusLineMax : kSiltOuterLineMax;
+    if (line.size() > most) {
+      reading.misread_line = i + 1;
+      reading.why = in_area ? "SILT reads 119 bytes of a line in an area, and "
+                              "the rest as a line of its own"
+                            : "SILT reads 254 bytes of a line, and the rest as "
+                              "a line of its own";
+      return;
+    }
+    std::string_view rest;
+    if (!in_area) {
+      if (IsOuterRemark(line) || SiltWord(line, &rest).empty()) continue;
+      if (end_line == 0 && FoldsTo(SiltWord(line, &rest), "FILEAREA")) {
+        ++reading.areas;
+        in_area = true;
+        continue;
+      }
+      reading.misread_line = end_line != 0 ? end_line : i + 1;
+      reading.why = end_line != 0
+                        ? "SILT ends the area at a line whose first word is "
+                          "End, and reads the lines after it as statements"
+                        : "SILT reads the line as a statement of its own";
+      return;
+    }
+    line = line.substr(0, line.find('%'));
+    line = line.substr(0, line.find(';'));
+    std::string_view key = SiltWord(line, &rest);
+    if (FoldsTo(key, "END")) {
+      in_area = false;
+      end_line = i + 1;
+    } else if (FoldsTo(key, "DESC") || FoldsTo(key, "DESCRIPTION")) {
+      // Blanks SILT keeps after a description show as nothing.
+      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
+        rest.remove_suffix(1);
+      reading.name = rest;
+    }
+  }
+}
+
 constexpr const char* kMaximusBlock[] = {
     "FileArea {number}",
     "   ACS          Demoted",
@@ -105,7 +209,8 @@ const TargetLayout kMaximusLayout = {
     .block_key = "FileArea",
     .name_key = "Desc",
     .remark_starts = "%;",
-    .name_max = kMaximusNameMax,
+    // SILT keeps a description whole: only its line limits a name.
+    .name_max = kShortMax,
     .key_starts = MakeLineStarts("DF"),
     .read_line = ReadMaximusLine,
     .finish_index = FinishMaximusIndex,
@@ -120,4 +225,6 @@ const TargetLayout kMaximusLayout = {
     // Maximus for Unix keeps a CR as part of each value it reads.
     .host_line_ends = true,
     .take_number = TakeMaximusNumber,
+    .read_as_bbs = ReadAsSilt,
+    .block_name = BlockName,
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "targets/block.h"
+#include "targets/names.h"
 #include "text/input_file.h"
 #include "text/words.h"
 
@@ -146,12 +147,13 @@ Status CheckNameLine(const Checker& check, size_t number,
               " bytes of a line");
     }
     plate->name_max =
-        std::min(kShortMax, check.layout.line_max - before - after);
+        std::min(plate->name_max, check.layout.line_max - before - after);
   }
   return Status();
 }
 
-Status CheckOpening(const Checker& check, const std::string& line) {
+Status CheckOpening(const Checker& check, size_t number,
+                    const std::string& line, BlockTemplate* plate) {
   std::string_view rest;
   std::string_view key = FirstWord(line, &rest);
   const TargetLayout& layout = check.layout;
@@ -161,17 +163,20 @@ Status CheckOpening(const Checker& check, const std::string& line) {
         return Status::Failure(
             std::string("template holds a ") + other->title + " block, not a " +
                 layout.title + " one",
-            check.file + ":1", "",
+            check.file + ":" + std::to_string(number + 1), "",
             std::string("(use -") + other->switches[0] + ")");
       }
     }
     return check.Fail(
-        0, check.Kind(),
+        number, check.Kind(),
         std::string("it must open with a ") + layout.block_key + " line");
   }
   for (const char* const* value = layout.open_values; *value != nullptr;
        ++value) {
-    if (rest == *value) return Status();
+    if (rest == *value) {
+      plate->named_by_tag = rest == "{tag}" && layout.block_name != nullptr;
+      return Status();
+    }
   }
   std::string allowed;
   for (const char* const* value = layout.open_values; *value != nullptr;
@@ -179,36 +184,158 @@ Status CheckOpening(const Checker& check, const std::string& line) {
     allowed += std::string(allowed.empty() ? "" : " or ") + layout.block_key +
                (**value ? " " : "") + *value;
   }
-  return check.Fail(0, check.Kind(), "its first line must read " + allowed);
+  return check.Fail(number, check.Kind(),
+                    "its first line must read " + allowed);
+}
+
+// Bytes that no line of a block may hold, whatever the BBS: a NUL, which
+// ends a line for a reader in C and makes a key unknown to one in Pascal, and
+// a 0x1A, where the BBS, and the next run, stop reading the file.
+Status CheckBytes(const Checker& check, const std::vector<std::string>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find('\0') != std::string::npos) {
+      return check.Fail(i, check.Kind(),
+                        "it holds a NUL byte (0x00), which the BBS does not "
+                        "read as text");
+    }
+    if (lines[i].find(static_cast<char>(kEndOfFileMark)) != std::string::npos) {
+      return check.Fail(i, check.Kind(),
+                        "it holds an end-of-file mark (0x1A): the BBS and the "
+                        "next run read no further");
+    }
+  }
+  return Status();
+}
+
+// True when a placeholder stands in the line's first word: the area's value
+// would then make the key, or a line the BBS reads as structure.
+bool PlaceholderInKey(std::string_view line) {
+  std::string_view rest;
+  std::string_view key = FirstWord(line, &rest);
+  for (const Placeholder& p : kPlaceholders) {
+    if (key.find(p.text) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// What a sample area fills in: a name and path that every layout writes as
+// they are.
+constexpr const char* kSampleName = "Sample area";
+constexpr const char* kSamplePath = "C:\\SAMPLE";
+constexpr const char* kSampleTag = "SAMPLE";
+
+AreaIndex IndexOf(std::string_view bytes, const TargetLayout& layout,
+                  const BlockTemplate& plate, Status* status) {
+  InputFile input;
+  input.OpenBytes(bytes, "template");
+  AreaIndex index;
+  index.name_max = plate.name_max;
+  index.named_by_tag = plate.named_by_tag;
+  *status = ReadIndexLines(input, layout, index);
+  return index;
+}
+
+// The template filled in for a sample area must read back as exactly one
+// area of the sample's name: as the BBS's own parser reads it, and as the
+// next run's index does, which finds the area by that name.
+Status CheckReading(const Checker& check, const BlockTemplate& plate,
+                    size_t opening, size_t name_line) {
+  const TargetLayout& layout = check.layout;
+  std::string name = kSampleName;
+  CutName(name, plate.name_max, Charset::kCp866);
+  std::string block;
+  FillTemplate(plate, {name, kSamplePath, kSampleTag, 1}, "\n", &block);
+  const std::vector<std::string> lines = SplitLines(block);
+  BbsReading bbs;
+  layout.read_as_bbs(lines, bbs);
+  if (bbs.misread_line != 0) {
+    return check.Fail(bbs.misread_line - 1, check.Kind(), bbs.why);
+  }
+  if (bbs.areas != 1) {
+    return check.Fail(opening, check.Kind(),
+                      std::string(layout.title) + " reads it as " +
+                          std::to_string(bbs.areas) + " areas");
+  }
+  if (bbs.name != name) {
+    return check.Fail(name_line,
+                      "template's name line is not as the BBS reads it",
+                      std::string(layout.title) + " reads the name \"" + name +
+                          "\" as \"" + bbs.name + "\"");
+  }
+  Status s;
+  AreaIndex index = IndexOf(block, layout, plate, &s);
+  if (!s.ok()) return s;
+  std::string key = name;
+  if (plate.named_by_tag) layout.block_name(kSampleTag, &key);
+  size_t own = LayoutNumber(layout);
+  if (index.block_lines[own] == 1 && index.name_lines == 1 &&
+      AddName(index.names, key) == NameWas::kHeld) {
+    return Status();
+  }
+  // The line the next run misreads: one that makes a block or names an area
+  // read alone, other than the opening line and the name line.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    AreaIndex alone = IndexOf(lines[i], layout, plate, &s);
+    if (i != opening && alone.block_lines[own] > 0) {
+      return check.Fail(i, check.Kind(),
+                        std::string("the next run reads a second ") +
+                            layout.block_key + " line there");
+    }
+    if (i != name_line && alone.name_lines > 0) {
+      return check.Fail(i, "template has a second name line",
+                        "the next run reads one there");
+    }
+  }
+  return check.Fail(name_line,
+                    "template's name line is not as the next run reads it",
+                    std::string("it must read ") + layout.name_line);
 }
 
 Status Parse(const std::string& file, const std::vector<std::string>& lines,
              const TargetLayout& layout, BlockTemplate* plate) {
   Checker check{file, layout};
   if (lines.empty()) return Status::Failure("template is empty", file);
-  Status s = CheckOpening(check, lines[0]);
+  Status s = CheckBytes(check, lines);
+  if (!s.ok()) return s;
+  // Blank lines and remarks may stand before the block's first line, and are
+  // kept as they are.
+  size_t opening = 0;
+  while (opening < lines.size() && (Trimmed(lines[opening]).empty() ||
+                                    IsRemark(lines[opening], layout))) {
+    ++opening;
+  }
+  s = CheckOpening(check, opening < lines.size() ? opening : 0,
+                   lines[opening < lines.size() ? opening : 0], plate);
   if (!s.ok()) return s;
   size_t name_lines = 0;
+  size_t name_line = 0;
   size_t last_text = 0;  // the last line that is neither blank nor a remark
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     std::string_view rest;
     std::string_view key = FirstWord(line, &rest);
-    if (!Trimmed(line).empty() && !IsRemark(line, layout)) last_text = i;
-    if (i > 0 && FoldsTo(key, UpperCase(layout.block_key))) {
+    bool remark = IsRemark(line, layout);
+    if (!Trimmed(line).empty() && !remark) last_text = i;
+    if (i > opening && FoldsTo(key, UpperCase(layout.block_key))) {
       return check.Fail(i, check.Kind(),
                         std::string("a template is one block: a second ") +
                             layout.block_key + " line");
+    }
+    if (!remark && PlaceholderInKey(line)) {
+      return check.Fail(i, check.Kind(),
+                        "a placeholder in a line's first word: the area's "
+                        "value would make the line's key");
     }
     bool names = false;
     for (const char* const* k = layout.name_keys; *k != nullptr; ++k) {
       names = names || FoldsTo(key, *k);
     }
-    if (names && !IsRemark(line, layout)) {
+    if (names && !remark) {
       if (++name_lines > 1) {
         return check.Fail(i, "template has a second name line",
                           "the rerun finds an area by its one name line");
       }
+      name_line = i;
       s = CheckNameLine(check, i, line, plate);
       if (!s.ok()) return s;
     }
@@ -233,7 +360,7 @@ Status Parse(const std::string& file, const std::vector<std::string>& lines,
           std::string("it must end with an ") + layout.end_line + " line");
     }
   }
-  return Status();
+  return CheckReading(check, *plate, opening, name_line);
 }
 
 }  // namespace
@@ -244,6 +371,7 @@ BlockTemplate BuiltInTemplate(const TargetLayout& layout) {
     lines.push_back(*line);
   }
   BlockTemplate plate;
+  plate.name_max = layout.name_max;
   Parse("built-in", lines, layout, &plate);
   return plate;
 }
@@ -256,13 +384,20 @@ std::string BuiltInTemplateText(const TargetLayout& layout) {
   return text;
 }
 
-Status ReadTemplate(const std::string& name, const TargetLayout& layout,
-                    BlockTemplate* out) {
-  std::string bytes;
-  Status s = ReadWholeFile(name, "template", kMostTemplateBytes, &bytes);
-  if (!s.ok()) return s;
+Status ReadTemplateFile(const std::string& name, std::string* text) {
+  return ReadFileStart(name, "template", kMostTemplateBytes, text);
+}
+
+Status MakeTemplate(const std::string& name, const std::string& text,
+                    const TargetLayout& layout, BlockTemplate* out) {
+  if (text.size() > kMostTemplateBytes) {
+    return Status::Failure(
+        "template is too long", name,
+        "more than " + std::to_string(kMostTemplateBytes) + " bytes");
+  }
   *out = BlockTemplate();
-  return Parse(name, SplitLines(bytes), layout, out);
+  out->name_max = layout.name_max;
+  return Parse(name, SplitLines(text), layout, out);
 }
 
 BlockTemplate WithLineEnds(const BlockTemplate& plate, std::string_view eol) {

@@ -31,6 +31,9 @@ struct BlockTemplate {
   // the BBS reads of a line.
   size_t name_max = 0;
   bool numbered = false;  // it holds {number}
+  // Its block line names the area by its tag ("FileArea {tag}"): the file
+  // holds the area when it holds a block of that name.
+  bool named_by_tag = false;
 };
 
 // What fills the placeholders for one area.
@@ -45,13 +48,20 @@ struct TemplateValues {
 BlockTemplate BuiltInTemplate(const TargetLayout& layout);
 // The layout's own block as template text, lines ended with CR LF.
 std::string BuiltInTemplateText(const TargetLayout& layout);
-// Reads the template file name and checks it against the layout: one block of
-// the layout (its block line first; Maximus: "FileArea {number}" or "FileArea
-// {tag}", and "End FileArea" last), exactly one name line as the layout writes
-// it, and no unknown placeholder. A failure tells what is wrong and on which
+// Reads the template file name: a failure here is one of opening or reading
+// it.
+Status ReadTemplateFile(const std::string& name, std::string* text);
+// Makes a template of the text read from the file name, checked against the
+// layout: one block of the layout (blank lines and remarks, then its block
+// line; Maximus: "FileArea {number}" or "FileArea {tag}", and "End FileArea"
+// last), exactly one name line as the layout writes it, no placeholder in a
+// line's key and no unknown one, no NUL or 0x1A. Filled in for a sample area,
+// it must read back as exactly that one area, of that name, both by the rules
+// of the BBS's own parser (no line it reads as another area or a directive)
+// and by the next run's index. A failure tells what is wrong and on which
 // line.
-Status ReadTemplate(const std::string& name, const TargetLayout& layout,
-                    BlockTemplate* out);
+Status MakeTemplate(const std::string& name, const std::string& text,
+                    const TargetLayout& layout, BlockTemplate* out);
 // The same template with its line ends written as eol, joined to the text
 // around them: fewer pieces to fill for every block.
 BlockTemplate WithLineEnds(const BlockTemplate& plate, std::string_view eol);

@@ -1,9 +1,14 @@
 #include "targets/tornado.h"
 
+#include <algorithm>
+
 namespace {
 
 // The most bytes of a name Tornado keeps.
 constexpr size_t kTornadoNameMax = 72;
+// Tornado reads a line into a Pascal string of 255 bytes and drops the rest:
+// a name line longer than that loses the quote that closes its name.
+constexpr size_t kTornadoLineMax = 255;
 
 // The name is all the rest of the line, so a name holding "DLPath", or a key
 // standing in some value, cannot mislead. Tornado names an area with "Name";
@@ -14,6 +19,90 @@ bool ReadTornadoLine(WordReader& reader, std::string_view* word,
   if (!FoldsTo(*word, "NAME") && !FoldsTo(*word, "AREA")) return false;
   ReadIndexName(reader, word, index);
   return true;
+}
+
+// Where the first byte ch stands outside double quotes; a quote left open
+// runs to the line's end.
+size_t OutsideQuotes(std::string_view line, char ch) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ch) return i;
+    if (line[i] == '"') {
+      i = line.find('"', i + 1);
+      if (i == std::string_view::npos) break;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::string_view TrimmedBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// A line as Tornado's parser reads it (ParserRead in UNITS/parser.pas of its
+// source): its first 255 bytes, up to a ";" outside double quotes, tabs made
+// blanks, trimmed of blanks.
+std::string ParsedLine(std::string_view line) {
+  line = line.substr(0, std::min(line.size(), kTornadoLineMax));
+  line = line.substr(0, OutsideQuotes(line, ';'));
+  std::string read(line);
+  std::replace(read.begin(), read.end(), '\t', ' ');
+  return std::string(TrimmedBlanks(read));
+}
+
+// Tornado's parser reads the lines of the whole file as one stream: a line
+// that begins with "[" opens the next area whatever its section's name (the
+// area reader, rFileArea in UNITS/parse.pas, stops at any section), one that
+// begins with "#" is a directive (#include, #define, whose text then replaces
+// words in every later value), and one that begins with "{" belongs to the
+// nodes its range names ({1-65535} Name "x" renames every area). Any other
+// line is a key, its first word, and a value; "Name" takes a value in quotes,
+// and its last line names the area. Seen with Tornado's own parser.
+void ReadAsTornado(std::span<const std::string> lines, BbsReading& reading) {
+  bool keyed = false;  // a key was read since the area opened
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string parsed = ParsedLine(lines[i]);
+    std::string_view line = parsed;
+    if (line.empty()) continue;
+    if (line[0] == '#' || line[0] == '{') {
+      reading.misread_line = i + 1;
+      reading.why = line[0] == '#'
+                        ? "Tornado reads a line that begins with \"#\" as a "
+                          "directive (#include, #define)"
+                        : "Tornado reads a line that begins with \"{\" as one "
+                          "for the nodes it names ({from-to})";
+      return;
+    }
+    if (line[0] == '[' && reading.areas > 0) {
+      reading.misread_line = i + 1;
+      reading.why =
+          "Tornado opens another area at every line that begins with \"[\"";
+      return;
+    }
+    // Keys before the first section make an area of their own.
+    if (reading.areas == 0) ++reading.areas;
+    if (line[0] == '[') continue;
+    // The parser reads the first line of an area, found where the last one
+    // ends, a second time; at the end of the file it is lost, so the last
+    // area of a file would lose it.
+    if (i + 1 == lines.size() && !keyed) {
+      reading.misread_line = i + 1;
+      reading.why =
+          "Tornado drops the first line of an area when no line follows it "
+          "at the end of the file (a remark line after it will do)";
+      return;
+    }
+    keyed = true;
+    size_t blank = OutsideQuotes(line, ' ');
+    if (!FoldsTo(line.substr(0, blank), "NAME")) continue;
+    std::string_view value = blank == std::string_view::npos
+                                 ? std::string_view()
+                                 : TrimmedBlanks(line.substr(blank + 1));
+    bool quoted = value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
+                  value.back() == value[0];
+    reading.name = quoted ? value.substr(1, value.size() - 2) : "";
+  }
 }
 
 constexpr const char* kTornadoBlock[] = {
@@ -53,7 +142,9 @@ const TargetLayout kTornadoLayout = {
     .end_line = nullptr,
     .name_line = "Name \"{name}\"",
     .name_keys = kTornadoNameKeys,
-    .line_max = 0,
+    .line_max = kTornadoLineMax,
     .host_line_ends = false,
     .take_number = nullptr,
+    .read_as_bbs = ReadAsTornado,
+    .block_name = nullptr,
 };

@@ -77,6 +77,17 @@ Status InputFile::Open(const std::string& name, const char* role) {
   return status_;
 }
 
+void InputFile::OpenBytes(std::string_view bytes, const char* role) {
+  name_ = role;
+  role_ = role;
+  window_.assign(bytes.begin(), bytes.end());
+  pos_ = 0;
+  len_ = window_.size();
+  // Nothing more to read than what is in the window.
+  drained_ = true;
+  start_seen_ = true;
+}
+
 void InputFile::Borrow(intptr_t handle, const std::string& name,
                        const char* role) {
   name_ = name;
@@ -213,21 +224,16 @@ Status InputFile::FirstLineOfText(std::string_view remark_starts,
   }
 }
 
-Status ReadWholeFile(const std::string& name, const char* role,
+Status ReadFileStart(const std::string& name, const char* role,
                      size_t most_bytes, std::string* bytes) {
   InputFile file;
   Status s = file.Open(name, role);
   if (!s.ok()) return s;
   bytes->clear();
-  while (file.Fill()) {
+  while (bytes->size() <= most_bytes && file.Fill()) {
     bytes->append(reinterpret_cast<const char*>(file.window()) + file.pos(),
                   file.len() - file.pos());
     file.set_pos(file.len());
-    if (bytes->size() > most_bytes) {
-      return Status::Failure(
-          std::string(role) + " is too long", name,
-          "more than " + std::to_string(most_bytes) + " bytes");
-    }
   }
   return file.status();
 }

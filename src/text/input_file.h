@@ -38,6 +38,9 @@ class InputFile {
   // Opens an existing file for reading only; names are used whole, as given.
   // role names the file in error lines: "source file".
   Status Open(const std::string& name, const char* role);
+  // Reads bytes held in memory as the whole of a file: a block about to be
+  // written, read back as the next run will read it. Code page 866.
+  void OpenBytes(std::string_view bytes, const char* role);
 
   const std::string& name() const { return name_; }
   // A plain disk file: it has an end, and a length.
@@ -100,8 +103,10 @@ class InputFile {
   Status status_;
 };
 
-// The whole of a small file, at most most_bytes of it (a longer one fails).
-Status ReadWholeFile(const std::string& name, const char* role,
+// The start of a small file, the whole of it when it holds at most
+// most_bytes: more bytes read than that tell a longer file. Fails only when it
+// cannot be opened or read.
+Status ReadFileStart(const std::string& name, const char* role,
                      size_t most_bytes, std::string* bytes);
 
 #endif  // OVX2BBS_TEXT_INPUT_FILE_H_
