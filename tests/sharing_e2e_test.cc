@@ -235,6 +235,45 @@ TEST(PipedList, CharsetToldByTheWholeFirstWindow) {
             Visible(Tornado("\xD0\xA0\xD0\xAB\xD0\x91\xD0\x90", "C:\\F\\")));
 }
 
+// A no-break space separates words however a pipe hands its two bytes over:
+// its first byte at the end of what one read got, or all that a read got.
+TEST(PipedList, NoBreakSpaceSplitAcrossReads) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "wine's FIFOs do not hold a writer";
+  }
+  const std::vector<std::string> splits[] = {
+      {"\xEF\xBB\xBF"
+       "AREA n c:\\n\\ DESC Foo\xC2",
+       "\xA0"
+       "Bar\r\n"},
+      {"\xEF\xBB\xBF"
+       "AREA n c:\\n\\ DESC Foo",
+       "\xC2",
+       "\xA0"
+       "Bar\r\n"},
+  };
+  for (const std::vector<std::string>& pieces : splits) {
+    SCOPED_TRACE(pieces.size());
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir / "src").c_str(), 0666), 0);
+    ScratchDir capture;
+    pid_t pid =
+        Start(dir.path(), {"src", "tgt", "-T"}, RunOptions(), capture.path());
+    int list = open((dir / "src").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(list, 0);
+    for (const std::string& piece : pieces) {
+      ASSERT_EQ(write(list, piece.data(), piece.size()),
+                static_cast<ssize_t>(piece.size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    close(list);
+    RunResult r = Wait(pid, capture.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")),
+              Visible(Tornado("Foo Bar", "C:\\N\\")));
+  }
+}
+
 // The console and the blocks would be written into one file at two offsets,
 // and the warnings would land between the blocks: refused before anything is
 // written to either (">>" keeps what the file held). A failure line that must
