@@ -20,9 +20,7 @@ void Reporter::Warning(const std::string& list, int64_t line,
   std::string converted;
   ConvertText(what, names_, ErrorsShowUtf8() ? Charset::kUtf8 : names_,
               &converted);
-  EndOpenLine();
-  WriteErrorLine(
-      Shown(list + ":" + std::to_string(line) + ": warning: " + converted));
+  Note(list + ":" + std::to_string(line) + ": warning: " + converted);
 }
 
 void Reporter::Note(const std::string& text) {
