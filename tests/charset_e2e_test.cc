@@ -382,14 +382,15 @@ TEST(Structure, ControlBytesShownEscaped) {
 }
 
 // On a terminal that shows UTF-8, the listing and the warnings show names of
-// a code page 866 file in UTF-8; the file keeps them as it holds them.
+// a code page 866 file in UTF-8, a DEL in them escaped; the file keeps them as
+// it holds them.
 TEST(Terminal, NamesShownInUtf8) {
   if (TestingWindowsBuild()) {
     GTEST_SKIP() << "on a terminal, wine's console redraws the text";
   }
   ScratchDir dir;
-  WriteBytes(dir / "src",
-             kListCp866 + "AREA dup c:\\d\\ DESC " + kNameCp866 + "\r\n");
+  WriteBytes(dir / "src", kListCp866 + "AREA dup c:\\d\\ DESC " + kNameCp866 +
+                              "\r\nAREA d\x7F\xE4 p DESC \x8E\x7F\r\n");
   WriteBytes(dir / "tgt", kCp866File);
   RunOptions options;
   options.errors_on_terminal = true;
@@ -402,31 +403,15 @@ TEST(Terminal, NamesShownInUtf8) {
   EXPECT_NE(r.out.find("has the same name, \"" + kNameUtf8 + "\""),
             std::string::npos)
       << Visible(r.out);
-  EXPECT_EQ(ReadBytes(dir / "tgt"),
-            kCp866File + Tornado(kNameCp866, kPathCp866));
-}
-
-// On a terminal that shows UTF-8 a DEL in the name of a code page 866 file is
-// escaped in the listing and the warnings, its letters shown in UTF-8.
-TEST(Terminal, ControlBytesEscapedInUtf8) {
-  if (TestingWindowsBuild()) {
-    GTEST_SKIP() << "on a terminal, wine's console redraws the text";
-  }
-  ScratchDir dir;
-  WriteBytes(dir / "src", "AREA d\x7F\xE4 p DESC \x8E\x7F\r\n");
-  WriteBytes(dir / "tgt", kCp866File);
-  RunOptions options;
-  options.errors_on_terminal = true;
-  RunResult r = RunOnTerminal(dir.path(), {"-v", "src", "tgt", "-T"},
-                              {"LC_ALL=C.UTF-8"}, options);
-  EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("\"\xD0\x9E\\177\"  P"), std::string::npos)
       << Visible(r.out);
   EXPECT_NE(r.out.find("of area D\\177\xD0\xA4 does not look"),
             std::string::npos)
       << Visible(r.out);
   EXPECT_EQ(r.out.find('\x7F'), std::string::npos) << Visible(r.out);
-  EXPECT_EQ(ReadBytes(dir / "tgt"), kCp866File + Tornado("\x8E\x7F", "P"));
+  EXPECT_EQ(
+      ReadBytes(dir / "tgt"),
+      kCp866File + Tornado(kNameCp866, kPathCp866) + Tornado("\x8E\x7F", "P"));
 }
 
 }  // namespace
