@@ -20,7 +20,21 @@ for i, data in enumerate(texts):
 # A run's input: target switch, source length (2 bytes, little endian), source, target.
 # Sources are cut to what the length can say.
 sources = [t[:65535] for t in texts if b"AREA" in t.upper()] + [b"AREA t p DESC x\r\n"]
-targets = [b""] + [t[:4096] for t in texts]
+# UTF-8 lists whose names hold what the BBS would read as structure, were it
+# decoded loosely: overlong forms of a line feed, a double quote, 0x1A and ESC,
+# a surrogate and a code point above U+10FFFF; a no-break space (0xFF, a
+# separator, in code page 866); and a description whose 255-byte cut leaves a
+# blank that shrinks into a Maximus name when converted.
+bom = b"\xef\xbb\xbf"
+for bad in (b"\xe0\x80\x8a", b"\xe0\x80\xa2", b"\xe0\x80\x9a", b"\xe0\x80\x9b",
+            b"\xc0\x8a", b"\xed\xa0\x80", b"\xf4\x90\x80\x80"):
+    sources.append(bom + b"AREA g c:\\g\\ DESC Good" + bad + b"[FileArea]" + bad +
+                   b"Name Hijacked\r\nAREA u c:\\u" + bad + b"etc\\ DESC Upload\r\n")
+sources.append(bom + b"AREA n c:\\n\\ DESC No\xc2\xa0break \xc2\xa0space\xc2\xa0\r\n")
+sources.append(bom + b"AREA s c:\\s\\ DESC " + "\u2550".encode() * 84 + b" x yz\r\n")
+cp866_files = [b"[FileArea]\r\nName \"\x8e\xab\xa4\"\r\n",
+               b"FileArea 1\r\n   Desc \x8e\xab\xa4\r\nEnd FileArea\r\n"]
+targets = [b""] + cp866_files + [t[:4096] for t in texts]
 (out / "run").mkdir(parents=True, exist_ok=True)
 for i, (source, target, switch) in enumerate(itertools.product(sources, targets, (0, 1))):
     seed = bytes([switch]) + len(source).to_bytes(2, "little") + source + target

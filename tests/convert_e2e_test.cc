@@ -187,12 +187,15 @@ const E2eCase kTornadoCases[] = {
     Case("Cp866AfterAsciiWindow", "-T",
          "; " + kWindowOfAscii + "\r\nAREA \xE0\xE3\xE1 c:\\a\\", "", "+",
          Tornado("\x90\x93\x91", "C:\\A\\")),
-    // Past the first window of a UTF-8 list, a stray lead byte is kept as
-    // written.
-    Case("Utf8ListKeepsStrayLeadByte", "-T",
+    // Past the first window of a UTF-8 list, a name with a stray lead byte
+    // is passed over: written, it would leave the file no longer UTF-8.
+    Case("Utf8ListPassesOverStrayLeadByte", "-T",
          "AREA \xD1\x84 c:\\a\\ DESC x\r\n; " + kWindowOfAscii +
              "\r\nAREA b c:\\b\\ DESC y\xD0\r\n",
-         "", "++", Tornado("x", "C:\\A\\") + Tornado("y\xD0", "C:\\B\\")),
+         "", "+", Tornado("x", "C:\\A\\"),
+         Warning(3,
+                 "area B is passed over: its name or path holds bytes that "
+                 "are no UTF-8 character, the charset of the list")),
     // Characters at the ends of the two-, three- and four-byte ranges count as
     // UTF-8.
     Case("Utf8ListWithSignsAtRangeEnds", "-T",

@@ -207,6 +207,27 @@ TEST(Terminal, MarkShownBeforeTheListEnds) {
             Tornado("A", "C:\\A\\") + Tornado("B", "C:\\B\\"));
 }
 
+// Converts a list fed through a FIFO a piece at a time, with a pause after
+// each, into a new Tornado file; what the file then holds.
+std::string ConvertPieces(const std::vector<std::string>& pieces) {
+  ScratchDir dir;
+  EXPECT_EQ(mkfifo((dir / "src").c_str(), 0666), 0);
+  ScratchDir capture;
+  pid_t pid =
+      Start(dir.path(), {"src", "tgt", "-T"}, RunOptions(), capture.path());
+  int list = open((dir / "src").c_str(), O_WRONLY | O_CLOEXEC);
+  EXPECT_GE(list, 0);
+  for (const std::string& piece : pieces) {
+    EXPECT_EQ(write(list, piece.data(), piece.size()),
+              static_cast<ssize_t>(piece.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  close(list);
+  RunResult r = Wait(pid, capture.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  return ReadBytes(dir / "tgt").value_or("");
+}
+
 // The charset is told by the list's whole first window, however a pipe hands
 // it over: a UTF-8 list whose first piece is ASCII only is still UTF-8, and its
 // tag folds as UTF-8 ("рыба" to "РЫБА").
@@ -214,25 +235,34 @@ TEST(PipedList, CharsetToldByTheWholeFirstWindow) {
   if (TestingWindowsBuild()) {
     GTEST_SKIP() << "wine's FIFOs do not hold a writer";
   }
-  ScratchDir dir;
-  ASSERT_EQ(mkfifo((dir / "src").c_str(), 0666), 0);
-  ScratchDir capture;
-  pid_t pid =
-      Start(dir.path(), {"src", "tgt", "-T"}, RunOptions(), capture.path());
-  int list = open((dir / "src").c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(list, 0);
-  const std::string pieces[] = {"; pieces\r\nAREA ",
-                                "\xD1\x80\xD1\x8B\xD0\xB1\xD0\xB0 c:\\f\\\r\n"};
-  for (const std::string& piece : pieces) {
-    ASSERT_EQ(write(list, piece.data(), piece.size()),
-              static_cast<ssize_t>(piece.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(
+      Visible(ConvertPieces({"; pieces\r\nAREA ",
+                             "\xD1\x80\xD1\x8B\xD0\xB1\xD0\xB0 c:\\f\\\r\n"})),
+      Visible(Tornado("\xD0\xA0\xD0\xAB\xD0\x91\xD0\x90", "C:\\F\\")));
+}
+
+// A no-break space separates words however a pipe hands its two bytes over:
+// its first byte at the end of what one read got, or all that a read got.
+TEST(PipedList, NoBreakSpaceSplitAcrossReads) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "wine's FIFOs do not hold a writer";
   }
-  close(list);
-  RunResult r = Wait(pid, capture.path());
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")),
-            Visible(Tornado("\xD0\xA0\xD0\xAB\xD0\x91\xD0\x90", "C:\\F\\")));
+  const std::vector<std::string> splits[] = {
+      {"\xEF\xBB\xBF"
+       "AREA n c:\\n\\ DESC Foo\xC2",
+       "\xA0"
+       "Bar\r\n"},
+      {"\xEF\xBB\xBF"
+       "AREA n c:\\n\\ DESC Foo",
+       "\xC2",
+       "\xA0"
+       "Bar\r\n"},
+  };
+  for (const std::vector<std::string>& pieces : splits) {
+    SCOPED_TRACE(pieces.size());
+    EXPECT_EQ(Visible(ConvertPieces(pieces)),
+              Visible(Tornado("Foo Bar", "C:\\N\\")));
+  }
 }
 
 // The console and the blocks would be written into one file at two offsets,

@@ -18,6 +18,14 @@ bool IsKeyword(std::string_view word) {
 constexpr char kStrictPassedOver[] = "; the area is passed over (--strict)";
 constexpr char kBothPassedOver[] = "; both areas are passed over (--strict)";
 
+// The conversion that kept more from being whole.
+Converted Worse(Converted a, Converted b) {
+  if (a == Converted::kNotUtf8 || b == Converted::kNotUtf8) {
+    return Converted::kNotUtf8;
+  }
+  return a == Converted::kWhole ? b : a;
+}
+
 // A directory has a separator or a drive in it.
 bool LooksLikeDirectory(std::string_view path) {
   return path.find_first_of("\\/:") != std::string_view::npos;
@@ -27,9 +35,8 @@ bool LooksLikeDirectory(std::string_view path) {
 
 // The description after "DESC", up to "AREA", "LINKS" or the end of the list,
 // into description_; the word that ended it is left in word_. Empty when no
-// word follows "DESC". A blank left at the 255-byte cut needs no care here:
-// every layout keeps fewer bytes of a name, and its own cut drops a blank
-// left there.
+// word follows "DESC". A blank left at the 255-byte cut is dropped once the
+// description is in the file's charset (ForFile).
 void AreaListReader::ReadDescription(Charset charset) {
   description_.clear();
   bool first = true;
@@ -47,20 +54,21 @@ void AreaListReader::ReadDescription(Charset charset) {
   }
 }
 
-// Keywords are tested on the words as read, folded in the comparison; only the
-// tag and the path are kept folded. A forgotten tag or path: the keyword in
-// its place is read again as what it is, so the next area stays whole.
-// The text in the file's charset, at most 255 bytes of it; false when a
-// character of it has no place there.
-bool AreaListReader::ForFile(std::string_view text, std::string* out) {
+// The text in the file's charset, at most 255 bytes of it, without a blank
+// that a cut left at its end (read back, the name would lack it, and never
+// match): a name that shrinks when converted ends where the list's cut left
+// it.
+Converted AreaListReader::ForFile(std::string_view text, std::string* out) {
   out->clear();
-  bool whole = ConvertText(text, reader_.charset(), file_charset_, out);
+  Converted converted =
+      ConvertText(text, reader_.charset(), file_charset_, out);
   if (out->size() > kShortMax) {
     std::string capped;
     AppendCapped(capped, *out, file_charset_);
     out->swap(capped);
   }
-  return whole;
+  if (!out->empty() && out->back() == ' ') out->pop_back();
+  return converted;
 }
 
 // A word of the list as a warning names it: in the file's charset, folded.
@@ -70,6 +78,9 @@ std::string AreaListReader::Named(std::string_view word) {
   return UpperCase(converted, file_charset_);
 }
 
+// Keywords are tested on the words as read, folded in the comparison; only the
+// tag and the path are kept folded. A forgotten tag or path: the keyword in
+// its place is read again as what it is, so the next area stays whole.
 AreaListReader::Found AreaListReader::Next(ListArea* area,
                                            std::vector<ListWarning>* warnings) {
   const Charset charset = reader_.charset();
@@ -130,10 +141,10 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
   // What the block holds is in the file's charset, folded and cut as the
   // file's charset has it.
   AreaEntry& entry = area->entry;
-  bool whole = ForFile(tag_, &entry.tag);
+  Converted converted = ForFile(tag_, &entry.tag);
   FoldInto(area->tag, entry.tag, file_charset_);
   std::string& path = converted_;
-  whole = ForFile(path_, &path) && whole;
+  converted = Worse(converted, ForFile(path_, &path));
   // A Unix path names its directory in its own letter case.
   if (IsUnixPath(path)) {
     entry.path = path;
@@ -159,7 +170,7 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
     // "DESC" with nothing after it keeps the tag: an empty name would stand
     // for every later area without a description.
     if (!description_.empty()) {
-      whole = ForFile(description_, &entry.name) && whole;
+      converted = Worse(converted, ForFile(description_, &entry.name));
     } else {
       entry.name = area->tag;
     }
@@ -172,8 +183,17 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
   area->line = line;
   // An "AREA" that ended this definition begins the next one.
   at_area_ = FoldsTo(word_, "AREA");
-  // Half converted, the name or path would be another one.
-  if (!whole) {
+  // Half converted, the name or path would be another one; bytes of no
+  // character would leave the file no longer UTF-8, or put into it what the
+  // BBS reads as more than a name (an overlong line feed).
+  if (converted == Converted::kNotUtf8) {
+    warnings->push_back({line, "area " + last_tag_ +
+                                   " is passed over: its name or path holds "
+                                   "bytes that are no UTF-8 character, the "
+                                   "charset of the list"});
+    return Found::kPassedOver;
+  }
+  if (converted == Converted::kLacking) {
     warnings->push_back(
         {line,
          "area " + last_tag_ +

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "targets/layout.h"
+#include "text/charset.h"
 #include "text/input_file.h"
 #include "text/status.h"
 #include "text/words.h"
@@ -55,7 +56,7 @@ class AreaListReader {
 
  private:
   void ReadDescription(Charset charset);
-  bool ForFile(std::string_view text, std::string* out);
+  Converted ForFile(std::string_view text, std::string* out);
   std::string Named(std::string_view word);
 
   WordReader reader_;

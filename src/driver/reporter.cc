@@ -9,20 +9,27 @@ void Reporter::EndOpenLine() {
   }
 }
 
+// Names come from the list and the file, file names from the command line:
+// a control byte in them must not reach the terminal as it is.
+std::string Reporter::Shown(const std::string& text) const {
+  return Escaped(text, ErrorsShowUtf8() ? Charset::kUtf8 : names_);
+}
+
 void Reporter::Warning(const std::string& list, int64_t line,
                        const std::string& what) {
-  std::string shown;
-  ConvertText(what, names_, ErrorsShowUtf8() ? Charset::kUtf8 : names_, &shown);
-  Note(list + ":" + std::to_string(line) + ": warning: " + shown);
+  std::string converted;
+  ConvertText(what, names_, ErrorsShowUtf8() ? Charset::kUtf8 : names_,
+              &converted);
+  Note(list + ":" + std::to_string(line) + ": warning: " + converted);
 }
 
 void Reporter::Note(const std::string& text) {
   EndOpenLine();
-  WriteErrorLine(text);
+  WriteErrorLine(Shown(text));
 }
 
 void Reporter::Failure(const Status& failure) {
   EndOpenLine();
   console_.Flush();
-  WriteErrorLine(failure.Line());
+  WriteErrorLine(Shown(failure.Line()));
 }

@@ -1,6 +1,7 @@
 // What the run tells a person on standard error: its failure, the warnings
 // about the list, and the notes on the way (a wait for another run, a repair).
-// The one place that writes there, each line as "ovx2bbs: <text>".
+// The one place that writes there, each line as "ovx2bbs: <text>", control
+// bytes escaped (charset.h).
 #ifndef OVX2BBS_DRIVER_REPORTER_H_
 #define OVX2BBS_DRIVER_REPORTER_H_
 
@@ -28,6 +29,8 @@ class Reporter {
   // Ends the progress marks' line on a terminal, so that a line on stderr
   // starts on a line of its own.
   void EndOpenLine();
+  // The text as standard error shows it, control bytes escaped.
+  std::string Shown(const std::string& text) const;
 
   Console& console_;
   Charset names_ = Charset::kCp866;

@@ -222,11 +222,12 @@ std::string ParseOptions(int argc, const char* const argv[],
 }
 
 // The text as a person sees it: names held in code page 866 in UTF-8 on a
-// terminal that shows UTF-8.
+// terminal that shows UTF-8, control bytes escaped.
 std::string Shown(std::string_view text, Charset held, bool utf8) {
-  std::string shown;
-  ConvertText(text, held, utf8 ? Charset::kUtf8 : held, &shown);
-  return shown;
+  Charset shown = utf8 ? Charset::kUtf8 : held;
+  std::string converted;
+  ConvertText(text, held, shown, &converted);
+  return Escaped(converted, shown);
 }
 
 // One line per area appended, in a layout to read at a glance.

@@ -54,6 +54,7 @@ Status AreaFile::CheckShape() {
 Status AreaFile::ReadIndex(Charset charset) {
   index_.charset = charset;
   if (!file_.IsDisk()) return Status();
+  file_.input().ReadAs(charset);
   Status s = ReadLines();
   if (s.ok()) s = CheckShape();
   // A mark before the last 128 bytes survives the cut of the first append and

@@ -1,7 +1,5 @@
 #include "text/charset.h"
 
-#include <cstdint>
-
 namespace {
 
 // The code points of the bytes 0x80 to 0xFF of code page 866.
@@ -45,43 +43,62 @@ unsigned char Cp866Byte(uint32_t cp) {
   return 0;
 }
 
-// The next code point of UTF-8 text at *i, moving past it; false for a byte
-// that begins no valid character (which is passed over alone).
-bool NextCodePoint(std::string_view s, size_t* i, uint32_t* cp) {
-  unsigned char c = static_cast<unsigned char>(s[*i]);
-  size_t len = c < 0x80                 ? 1
-               : c >= 0xC2 && c <= 0xDF ? 2
-               : c >= 0xE0 && c <= 0xEF ? 3
-               : c >= 0xF0 && c <= 0xF4 ? 4
-                                        : 0;
-  if (len == 0 || *i + len > s.size()) {
-    ++*i;
-    return false;
+void AppendEscape(unsigned char c, std::string* out) {
+  if (c == '\t' || c == '\n' || c == '\r') {
+    *out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
+    return;
   }
-  uint32_t v = len == 1 ? c : c & (0x7F >> len);
-  for (size_t k = 1; k < len; ++k) {
-    unsigned char b = static_cast<unsigned char>(s[*i + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++*i;
-      return false;
-    }
-    v = (v << 6) | (b & 0x3F);
-  }
-  *i += len;
-  *cp = v;
-  return true;
+  *out += '\\';
+  *out += static_cast<char>('0' + (c >> 6));
+  *out += static_cast<char>('0' + ((c >> 3) & 7));
+  *out += static_cast<char>('0' + (c & 7));
 }
 
 }  // namespace
 
-bool ConvertText(std::string_view text, Charset from, Charset to,
-                 std::string* out) {
-  if (from == to) {
-    out->append(text.data(), text.size());
-    return true;
+size_t Utf8Length(unsigned char lead) {
+  return lead < 0x80                    ? 1
+         : lead >= 0xC2 && lead <= 0xDF ? 2
+         : lead >= 0xE0 && lead <= 0xEF ? 3
+         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                        : 0;
+}
+
+Utf8Found DecodeUtf8(const unsigned char* p, size_t n, uint32_t* code_point,
+                     size_t* length) {
+  const unsigned char lead = p[0];
+  const size_t len = Utf8Length(lead);
+  *length = 1;
+  if (len == 0) return Utf8Found::kInvalid;
+  if (len == 1) {
+    *code_point = lead;
+    return Utf8Found::kChar;
   }
-  bool whole = true;
+  // RFC 3629's table: the range of the second byte rules out the overlong
+  // forms (E0 80 8A would be a line feed), the surrogates and everything
+  // above U+10FFFF.
+  const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  uint32_t v = lead & (0x7F >> len);
+  for (size_t k = 1; k < len; ++k) {
+    if (k == n) return Utf8Found::kCutOff;
+    const unsigned char b = p[k];
+    bool fits = k == 1 ? b >= low && b <= high : (b & 0xC0) == 0x80;
+    if (!fits) return Utf8Found::kInvalid;
+    v = v << 6 | (b & 0x3F);
+  }
+  *code_point = v;
+  *length = len;
+  return Utf8Found::kChar;
+}
+
+Converted ConvertText(std::string_view text, Charset from, Charset to,
+                      std::string* out) {
   if (from == Charset::kCp866) {
+    if (to == Charset::kCp866) {
+      out->append(text.data(), text.size());
+      return Converted::kWhole;
+    }
     for (unsigned char c : text) {
       if (c < 0x80) {
         *out += static_cast<char>(c);
@@ -89,19 +106,62 @@ bool ConvertText(std::string_view text, Charset from, Charset to,
         AppendUtf8(kCp866[c - 0x80], out);
       }
     }
-    return whole;
+    return Converted::kWhole;
   }
-  for (size_t i = 0; i < text.size();) {
-    uint32_t cp = 0;
-    unsigned char b = NextCodePoint(text, &i, &cp) ? Cp866Byte(cp) : 0;
-    if (b == 0) {
-      *out += '?';
-      whole = false;
-    } else {
-      *out += static_cast<char>(b);
+  Converted result = Converted::kWhole;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      *out += static_cast<char>(p[i++]);
+      continue;
     }
+    uint32_t cp = 0;
+    size_t len = 1;
+    // A character cut off by the end of the text is no character.
+    if (DecodeUtf8(p + i, n - i, &cp, &len) != Utf8Found::kChar) {
+      *out += '?';
+      result = Converted::kNotUtf8;
+      ++i;
+      continue;
+    }
+    if (to == Charset::kUtf8) {
+      out->append(text.substr(i, len));
+    } else if (unsigned char b = cp == 0xA0 ? ' ' : Cp866Byte(cp)) {
+      *out += static_cast<char>(b);
+    } else {
+      *out += '?';
+      if (result == Converted::kWhole) result = Converted::kLacking;
+    }
+    i += len;
   }
-  return whole;
+  return result;
+}
+
+std::string Escaped(std::string_view text, Charset charset) {
+  std::string shown;
+  shown.reserve(text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    size_t len = 1;
+    bool plain = c >= 0x20 && c != 0x7F;
+    if (plain && c >= 0x80 && charset == Charset::kUtf8) {
+      uint32_t cp = 0;
+      plain =
+          DecodeUtf8(p + i, n - i, &cp, &len) == Utf8Found::kChar && cp >= 0xA0;
+    }
+    for (size_t k = 0; k < len; ++k) {
+      if (plain) {
+        shown += static_cast<char>(p[i + k]);
+      } else {
+        AppendEscape(p[i + k], &shown);
+      }
+    }
+    i += len;
+  }
+  return shown;
 }
 
 const char* CharsetName(Charset charset) {

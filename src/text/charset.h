@@ -1,18 +1,57 @@
 // Text between the two charsets the program knows: DOS code page 866 and
-// UTF-8. Bytes below 0x80 are the same in both.
+// UTF-8. Bytes below 0x80 are the same in both. The one UTF-8 decoder of the
+// program, and the one way its text is shown to a person.
 #ifndef OVX2BBS_TEXT_CHARSET_H_
 #define OVX2BBS_TEXT_CHARSET_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "text/input_file.h"
 
-// The text in the other charset, appended to *out. False when a character has
-// no place there (code page 866 lacks "€"), or the UTF-8 is not valid; *out
-// then holds "?" for each such character, for showing, not for writing.
-bool ConvertText(std::string_view text, Charset from, Charset to,
-                 std::string* out);
+// What the bytes at the start of UTF-8 text begin with.
+enum class Utf8Found {
+  kChar,     // a character, as RFC 3629 allows it
+  kInvalid,  // a byte that begins none: an overlong form, a surrogate, a code
+             // point above U+10FFFF, a lone continuation byte, a lead byte
+             // without its continuation
+  kCutOff,   // the bytes end inside a character that may still be whole
+};
+
+// Decodes the character at p (n > 0 bytes there): for kChar its code point
+// and length; for kInvalid a length of 1, the byte to pass over.
+Utf8Found DecodeUtf8(const unsigned char* p, size_t n, uint32_t* code_point,
+                     size_t* length);
+
+// The length of the sequence a UTF-8 lead byte begins (1 for ASCII), or 0
+// for a byte that begins none.
+size_t Utf8Length(unsigned char lead);
+
+// What kept a conversion from being whole.
+enum class Converted {
+  kWhole,
+  kNotUtf8,  // the UTF-8 text holds a byte of no valid character
+  kLacking,  // a character has no place in the other charset (code page 866
+             // lacks "€")
+};
+
+// The text in charset to, appended to *out. UTF-8 text is decoded strictly
+// even into UTF-8. A no-break space becomes a blank in code page 866: its
+// byte there, 0xFF, separates words. Where the result is not kWhole, *out
+// holds "?" for each such character or byte, for showing, never for writing;
+// kNotUtf8 wins over kLacking.
+Converted ConvertText(std::string_view text, Charset from, Charset to,
+                      std::string* out);
+
+// The text as a person is shown it on a terminal or in a log, in charset:
+// every control byte as a backslash and three octal digits, as `ls -b` shows
+// it (ESC as \033, 0x1A as \032, DEL as \177), but tab, line feed and
+// carriage return as \t, \n and \r; in UTF-8 also each byte of a C1 control
+// character (U+0080 to U+009F) and each byte of no valid character.
+// Everything else, backslashes too, as it is.
+std::string Escaped(std::string_view text, Charset charset);
 
 // The charset's name, as --charset spells it.
 const char* CharsetName(Charset charset);

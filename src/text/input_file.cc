@@ -1,7 +1,9 @@
 #include "text/input_file.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "text/charset.h"
 #include "text/platform.h"
 
 namespace {
@@ -9,33 +11,28 @@ namespace {
 // What the bytes say of UTF-8, as far as they go.
 enum class Utf8Verdict { kInvalid, kAsciiSoFar, kValid };
 
-// A sequence cut off at the end counts as valid when more may follow.
+// more: the bytes may go on past n. A character cut off there tells nothing,
+// neither for UTF-8 nor against it; cut off by the file's end it is broken.
 Utf8Verdict JudgeUtf8(const unsigned char* p, size_t n, bool more) {
   bool multi = false;
   for (size_t i = 0; i < n;) {
-    unsigned char c = p[i];
-    size_t len = c < 0x80                 ? 1
-                 : c >= 0xC2 && c <= 0xDF ? 2
-                 : c >= 0xE0 && c <= 0xEF ? 3
-                 : c >= 0xF0 && c <= 0xF4 ? 4
-                                          : 0;
-    if (len == 0) return Utf8Verdict::kInvalid;
-    // RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF,
-    // all told by the second byte.
-    unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
-    unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
-    if (len > 1 && i + 1 < n && (p[i + 1] < low || p[i + 1] > high)) {
-      return Utf8Verdict::kInvalid;
+    uint32_t code_point = 0;
+    size_t len = 1;
+    Utf8Found found = DecodeUtf8(p + i, n - i, &code_point, &len);
+    if (found == Utf8Found::kInvalid) return Utf8Verdict::kInvalid;
+    if (found == Utf8Found::kCutOff) {
+      if (!more) return Utf8Verdict::kInvalid;
+      break;
     }
-    for (size_t k = 1; k < len && i + k < n; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return Utf8Verdict::kInvalid;
-    }
-    if (i + len > n && !more) return Utf8Verdict::kInvalid;
     multi = multi || len > 1;
     i += len;
   }
   return multi ? Utf8Verdict::kValid : Utf8Verdict::kAsciiSoFar;
 }
+
+// The bytes of a no-break space in UTF-8.
+constexpr unsigned char kNoBreakLead = 0xC2;
+constexpr unsigned char kNoBreakTrail = 0xA0;
 
 bool StartsWithByteOrderMark(const unsigned char* p, size_t n) {
   return n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
@@ -100,7 +97,8 @@ void InputFile::Borrow(intptr_t handle, const std::string& name,
   base_ = 0;
   drained_ = false;
   start_seen_ = false;
-  charset_ = Charset::kCp866;
+  lead_held_ = false;
+  if (!charset_given_) charset_ = Charset::kCp866;
   ascii_only_ = true;
   status_ = Status();
 }
@@ -118,8 +116,13 @@ bool InputFile::FillSlow() {
   if (drained_ || !status_.ok() || handle_ == kNoHandle) return false;
   base_ += static_cast<int64_t>(len_);
   pos_ = len_ = 0;
+  if (lead_held_) {
+    window_[len_++] = kNoBreakLead;
+    lead_held_ = false;
+  }
   int err = 0;
-  long got = PlatformRead(handle_, window_.data(), window_.size(), &err);
+  long got =
+      PlatformRead(handle_, window_.data() + len_, window_.size() - len_, &err);
   // The charset is told by the whole first window, however a pipe hands the
   // bytes over; a list fed slowly still shows its progress marks early when
   // its first bytes tell.
@@ -130,11 +133,24 @@ bool InputFile::FillSlow() {
     got = PlatformRead(handle_, window_.data() + len_, window_.size() - len_,
                        &err);
   }
-  if (got < 0) {
-    Fail(err);
-    return false;
+  // A last byte that may begin a no-break space waits for the next window,
+  // so that the space always lies in one; alone in the window it is read on
+  // from.
+  for (;;) {
+    if (got < 0) {
+      Fail(err);
+      return false;
+    }
+    len_ += static_cast<size_t>(got);
+    if (got == 0 || window_[len_ - 1] != kNoBreakLead) break;
+    if (len_ > 1) {
+      --len_;
+      lead_held_ = true;
+      break;
+    }
+    got = PlatformRead(handle_, window_.data() + len_, window_.size() - len_,
+                       &err);
   }
-  len_ += static_cast<size_t>(got);
   if (len_ == 0) {
     drained_ = true;
     return false;
@@ -142,18 +158,43 @@ bool InputFile::FillSlow() {
   if (!start_seen_) {
     start_seen_ = true;
     Utf8Verdict verdict =
-        JudgeUtf8(window_.data(), len_, len_ == window_.size());
+        JudgeUtf8(window_.data(), len_, lead_held_ || len_ == window_.size());
     ascii_only_ = verdict == Utf8Verdict::kAsciiSoFar;
-    if (StartsWithByteOrderMark(window_.data(), len_)) {
-      charset_ = Charset::kUtf8;
+    bool marked = StartsWithByteOrderMark(window_.data(), len_);
+    if (marked) {
       ascii_only_ = false;
       pos_ = 3;
-    } else if (verdict == Utf8Verdict::kValid) {
+    }
+    if (!charset_given_ && (marked || verdict == Utf8Verdict::kValid)) {
       charset_ = Charset::kUtf8;
     }
     if (pos_ == len_) return FillSlow();
   }
+  BlankNoBreakSpaces();
   return true;
+}
+
+void InputFile::BlankNoBreakSpaces() {
+  if (!words_ || charset_ != Charset::kUtf8) return;
+  unsigned char* p = window_.data() + pos_;
+  unsigned char* end = window_.data() + len_;
+  while ((p = static_cast<unsigned char*>(std::memchr(
+              p, kNoBreakLead, static_cast<size_t>(end - p)))) != nullptr &&
+         end - p >= 2) {
+    if (p[1] == kNoBreakTrail) p[0] = p[1] = ' ';
+    ++p;
+  }
+}
+
+void InputFile::ReadAs(Charset charset) {
+  charset_ = charset;
+  charset_given_ = true;
+  BlankNoBreakSpaces();
+}
+
+void InputFile::SeparateNoBreakSpaces() {
+  words_ = true;
+  BlankNoBreakSpaces();
 }
 
 Charset InputFile::charset() {
@@ -191,6 +232,10 @@ Status InputFile::FirstLineOfText(std::string_view remark_starts,
   int64_t number = 1;
   bool line_begun = false;  // a word or a remark stands on this line already
   bool after_cr = false;
+  // In UTF-8 a no-break space separates words: a lead byte that may begin
+  // one at a line's start waits for the byte after it.
+  const bool spaces = charset_ == Charset::kUtf8;
+  bool lead_waits = false;
   for (int64_t at = 0;;) {
     int err = 0;
     long got = PlatformReadAt(handle_, at, window.data(), window.size(), &err);
@@ -198,12 +243,21 @@ Status InputFile::FirstLineOfText(std::string_view remark_starts,
       Fail(err);
       return status_;
     }
-    if (got == 0) return status_;
+    if (got == 0) {
+      if (lead_waits) *line = number;
+      return status_;
+    }
     size_t i = 0;
     // A byte-order mark is no text.
     if (at == 0 && StartsWithByteOrderMark(window.data(), got)) i = 3;
     for (; i < static_cast<size_t>(got); ++i) {
       unsigned char c = window[i];
+      if (lead_waits) {
+        lead_waits = false;
+        if (c == kNoBreakTrail) continue;
+        *line = number;
+        return status_;
+      }
       if (c == kEndOfFileMark) return status_;
       if (c == kCr || c == kLf) {
         if (c == kCr || !after_cr) ++number;
@@ -214,6 +268,10 @@ Status InputFile::FirstLineOfText(std::string_view remark_starts,
       after_cr = false;
       bool separator = c < 33 || c == 255 || c == '"';
       if (line_begun || separator) continue;
+      if (spaces && c == kNoBreakLead) {
+        lead_waits = true;
+        continue;
+      }
       if (remark_starts.find(static_cast<char>(c)) == std::string_view::npos) {
         *line = number;
         return status_;

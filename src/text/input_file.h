@@ -60,13 +60,21 @@ class InputFile {
 
   // UTF-8 after a UTF-8 byte-order mark (which is passed over and never read
   // as data), or when the first window is valid UTF-8 (RFC 3629) holding a
-  // multi-byte sequence; code page 866 otherwise. Reads the first window when
-  // nothing was read yet.
+  // multi-byte sequence; code page 866 otherwise; or as ReadAs said. A
+  // character cut off by the window's end tells nothing. Reads the first
+  // window when nothing was read yet.
   Charset charset();
-  // The first window holds no byte above 0x7F (and no byte-order mark): it
-  // tells no charset, and code page 866 is only a guess. Reads it when nothing
-  // was read yet.
+  // The first window holds no byte above 0x7F (and no byte-order mark) but
+  // for a character its end cuts off: it tells no charset, and code page 866
+  // is only a guess. Reads it when nothing was read yet.
   bool AsciiOnlyStart();
+  // The text is read as charset from now on, whatever its start tells (the
+  // charset the run holds a file-area file to).
+  void ReadAs(Charset charset);
+  // For readers of words: in UTF-8 text the window holds each no-break space
+  // (U+00A0) as two blanks, a separator as its byte 0xFF is in code page 866.
+  // Off by default, so that a file read whole keeps its bytes.
+  void SeparateNoBreakSpaces();
 
   // Once the data was read to its end: how many bytes of the file stand after
   // it, 0 when the data runs to the end and more when it ends at a 0x1A.
@@ -84,6 +92,7 @@ class InputFile {
   // stands, as a file not read yet.
   void Borrow(intptr_t handle, const std::string& name, const char* role);
   bool FillSlow();
+  void BlankNoBreakSpaces();
   void Fail(int err);
 
   std::string name_;
@@ -99,6 +108,10 @@ class InputFile {
   bool drained_ = false;
   bool start_seen_ = false;
   Charset charset_ = Charset::kCp866;
+  bool charset_given_ = false;
+  bool words_ = false;
+  // The window's last byte, 0xC2, was kept back for the next one.
+  bool lead_held_ = false;
   bool ascii_only_ = true;
   Status status_;
 };

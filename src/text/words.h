@@ -1,8 +1,9 @@
 // Words: runs of bytes from 33 to 254 but the double-quote character and ";".
-// Every other byte separates words, and ";" also starts a remark that runs to
-// the end of its line. Keywords are found by folding a word with UpperCase,
-// which knows the Latin letters and the Cyrillic letters of DOS code page 866
-// (and of UTF-8, for a list in UTF-8).
+// Every other byte separates words, and so does a no-break space in UTF-8
+// text, as its byte 0xFF does in code page 866; ";" also starts a remark that
+// runs to the end of its line. Keywords are found by folding a word with
+// UpperCase, which knows the Latin letters and the Cyrillic letters of DOS code
+// page 866 (and of UTF-8, for a list in UTF-8).
 #ifndef OVX2BBS_TEXT_WORDS_H_
 #define OVX2BBS_TEXT_WORDS_H_
 
@@ -47,7 +48,9 @@ constexpr LineStarts MakeLineStarts(std::string_view bytes) {
 // place that counts lines: CR LF, a lone CR and a lone LF each end one.
 class WordReader {
  public:
-  explicit WordReader(InputFile& file) : file_(file) {}
+  explicit WordReader(InputFile& file) : file_(file) {
+    file_.SeparateNoBreakSpaces();
+  }
   WordReader(const WordReader&) = delete;
   WordReader& operator=(const WordReader&) = delete;
 
