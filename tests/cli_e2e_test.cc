@@ -10,11 +10,7 @@
 
 namespace {
 
-const std::string kUsage = std::string(kTitle) +
-                           "Example: ovx2bbs.exe ovxareas.ini filearea.ctl "
-                           "<switch>\r\nAvailable switches are:\r\n  -T - "
-                           "convert to Tornado 1.x BBS\r\n  -M - convert to "
-                           "Maximus 3.x BBS\r\n";
+const std::string kUsage = UsageText();
 
 const char kVersion[] = "ovx2bbs 1.2.1\r\n";
 
@@ -267,7 +263,16 @@ const E2eCase kMistakes[] = {
           {"-v", "--strict", "-x", "src", "tgt", "-T"}, kUsage,
           "unknown option: -x"),
     Named("CharsetNotKnown", {"--charset", "koi8-r", "src", "tgt", "-T"},
-          kUsage, "--charset takes cp866 or utf-8, not koi8-r"),
+          kUsage, "--charset takes cp866, utf-8 or cp437, not koi8-r"),
+    // The usage as the table's lines make it, written out once.
+    Named("UsageNamesEveryLayout", {"--charset", "cp850", "src", "tgt", "-S"},
+          std::string(kTitle) +
+              "Example: ovx2bbs.exe ovxareas.ini filearea.ctl <switch>\r\n"
+              "Available switches are:\r\n"
+              "  -T - convert to Tornado 1.x BBS\r\n"
+              "  -M - convert to Maximus 3.x BBS\r\n"
+              "  -S - convert to Synchronet 3.19+ BBS (file.ini)\r\n",
+          "--charset takes cp866, utf-8 or cp437, not cp850"),
     // The value is told apart from the arguments it would leave too few of.
     Named("CharsetCutsIntoTheArguments", {"--charset", "utf-8", "tgt", "-T"},
           kUsage,
@@ -291,9 +296,9 @@ const E2eCase kMistakes[] = {
     Named("HelpWithMore", {"--help", "src"}, kUsage,
           "--help stands alone, with nothing after it"),
     Named("PrintTemplateOfNoLayout", {"--print-template", "-X"}, kUsage,
-          "--print-template takes -T or -M, not -X"),
+          "--print-template takes -T, -M or -S, not -X"),
     Named("PrintTemplateWithoutSwitch", {"--print-template"}, kUsage,
-          "--print-template takes one switch: -T or -M"),
+          "--print-template takes one switch: -T, -M or -S"),
     Named("InvalidSwitch", {"src", "new", "-X"}, kInvalid,
           "invalid switch: -X"),
     Named("SlashSwitchOfNoLayout", {"src", "new", "/X"}, kInvalid,

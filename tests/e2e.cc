@@ -21,6 +21,8 @@
 #include <sstream>
 #include <utility>
 
+#include "targets/layout.h"
+
 namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() : ScratchDir(fs::temp_directory_path().string()) {}
@@ -486,6 +488,16 @@ std::string Maximus(int number, const std::string& name,
                 "   Desc         " + name, "   Download     " + path,
                 "   Upload       " + path, "End FileArea", ";"},
                eol);
+}
+
+std::string UsageText() {
+  std::string usage = std::string(kTitle) +
+                      "Example: ovx2bbs.exe ovxareas.ini filearea.ctl "
+                      "<switch>\r\nAvailable switches are:\r\n";
+  for (const TargetLayout* layout : Layouts()) {
+    usage += std::string(layout->usage) + "\r\n";
+  }
+  return usage;
 }
 
 std::string BlockEnd(const std::string& sw) {

@@ -144,6 +144,10 @@ struct RowName {
 // The title every run begins with.
 constexpr char kTitle[] = "\r\nOrvex to BBS filearea convertor\r\n\r\n";
 
+// The title and usage the program shows after a mistake: one line for each
+// layout of the table.
+std::string UsageText();
+
 // Console text of a run with these marks: '+' an area added, '.' one already
 // present.
 std::string Console(const std::string& marks);

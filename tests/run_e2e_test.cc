@@ -15,12 +15,7 @@
 
 namespace {
 
-const std::string kUsage = std::string(kTitle) +
-                           "Example: ovx2bbs.exe ovxareas.ini filearea.ctl "
-                           "<switch>\r\n"
-                           "Available switches are:\r\n"
-                           "  -T - convert to Tornado 1.x BBS\r\n"
-                           "  -M - convert to Maximus 3.x BBS\r\n";
+const std::string kUsage = UsageText();
 const std::string kInvalid = std::string(kTitle) + "Invalid switch!\r\n";
 const std::string kNone = std::string(kTitle) + "\r\nTotal 0 new area(s)\r\n";
 const std::optional<std::string> kAbsent = std::nullopt;

@@ -122,7 +122,7 @@ const E2eCase kTemplateCases[] = {
     Refused("UnknownPlaceholder", "-T",
             "[FileArea]\nName \"{name}\"\nDLPath {Path}\n",
             "template has an unknown placeholder: tpl:3: {Path} (known: "
-            "{name} {path} {filelist} {tag} {number})"),
+            "{name} {path} {filelist} {tag} {number} {code} {shortname})"),
     Refused("WrongLayout", "-M", kTornadoTemplate,
             "template holds a Tornado block, not a Maximus one: tpl:1 (use "
             "-T)"),

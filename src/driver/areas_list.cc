@@ -195,12 +195,13 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
   }
   if (converted == Converted::kLacking) {
     warnings->push_back(
-        {line,
-         "area " + last_tag_ +
-             " is passed over: its name or path holds "
-             "a character that " +
-             (file_charset_ == Charset::kUtf8 ? "UTF-8" : "code page 866") +
-             " lacks, the charset of the file-area file"});
+        {line, "area " + last_tag_ +
+                   " is passed over: its name or path holds "
+                   "a character that " +
+                   (file_charset_ == Charset::kUtf8    ? "UTF-8"
+                    : file_charset_ == Charset::kCp437 ? "code page 437"
+                                                       : "code page 866") +
+                   " lacks, the charset of the file-area file"});
     return Found::kPassedOver;
   }
   return doubtful ? Found::kPassedOver : Found::kArea;

@@ -28,6 +28,17 @@ void WriteTitle(Console& console) {
   console.Write("\r\nOrvex to BBS filearea convertor\r\n\r\n");
 }
 
+// The layouts' switches as a person reads a choice: "-T, -M or -S".
+std::string SwitchChoice() {
+  std::string choice;
+  const std::span<const TargetLayout* const> layouts = Layouts();
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    if (i > 0) choice += i + 1 == layouts.size() ? " or " : ", ";
+    choice += std::string("-") + layouts[i]->switches[0];
+  }
+  return choice;
+}
+
 void WriteUsage(Console& console) {
   WriteLine(console, "Example: ovx2bbs.exe ovxareas.ini filearea.ctl <switch>");
   WriteLine(console, "Available switches are:");
@@ -153,7 +164,7 @@ std::string NotAnOption(std::string_view arg) {
     return std::string(arg) + " stands alone, with nothing after it";
   }
   if (arg == "--print-template") {
-    return "--print-template takes one switch: -T or -M";
+    return "--print-template takes one switch: " + SwitchChoice();
   }
   return "unknown option: " + std::string(arg);
 }
@@ -185,11 +196,14 @@ std::string ParseOptions(int argc, const char* const argv[],
     if (TakesValue(arg)) {
       std::string_view value = argv[i + 1];
       if (arg == "--charset") {
-        if (value != "cp866" && value != "utf-8") {
-          return "--charset takes cp866 or utf-8, not " + std::string(value);
+        if (value != "cp866" && value != "utf-8" && value != "cp437") {
+          return "--charset takes cp866, utf-8 or cp437, not " +
+                 std::string(value);
         }
         line->charset_given = true;
-        line->charset = value == "utf-8" ? Charset::kUtf8 : Charset::kCp866;
+        line->charset = value == "utf-8"   ? Charset::kUtf8
+                        : value == "cp437" ? Charset::kCp437
+                                           : Charset::kCp866;
       } else {
         line->template_file = argv[i + 1];
       }
@@ -377,6 +391,7 @@ class Converter {
   // 0x7F, the list's.
   Charset FileCharset() {
     if (line_.charset_given) return line_.charset;
+    if (line_.layout->charset) return *line_.layout->charset;
     TargetFile& file = target_->file();
     if (file.IsDisk() && !file.input().AsciiOnlyStart()) {
       return file.input().charset();
@@ -432,7 +447,7 @@ int RunConverter(int argc, const char* const argv[],
       console.Write(BuiltInTemplateText(*layout));
       return Finish(console, reporter, Status(), kExitConverted);
     }
-    reporter.Note("--print-template takes -T or -M, not " +
+    reporter.Note("--print-template takes " + SwitchChoice() + ", not " +
                   std::string(argv[2]));
     WriteTitle(console);
     WriteUsage(console);

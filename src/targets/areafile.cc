@@ -12,6 +12,9 @@ Status AreaFile::Open(const std::string& name, const TargetLayout& layout,
   plate_ = &plate;
   index_.name_max = plate.name_max;
   index_.named_by_tag = plate.named_by_tag;
+  path_refusal_ = std::string(layout.title) + " keeps at most " +
+                  std::to_string(plate.path_max) +
+                  " bytes of a path where the template puts it";
   return file_.Open(name, dry);
 }
 
@@ -88,6 +91,10 @@ Status AreaFile::Reindex() {
 }
 
 const char* AreaFile::KeyOf(const AreaEntry& entry, std::string* key) const {
+  // Cut, the path would name another folder.
+  if (plate_->path_max > 0 && entry.path.size() > plate_->path_max) {
+    return path_refusal_.c_str();
+  }
   if (plate_->named_by_tag) return layout_->block_name(entry.tag, key);
   key->assign(entry.name);
   CutName(*key, index_.name_max, index_.charset);
@@ -134,12 +141,18 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaAdded* added) {
   std::string_view eol = BlockLineEnd(index_.line_end, layout_->host_line_ends);
   block_.clear();
   BeginBlock(file_, eol, &block_);
+  if (layout_->prepare_block != nullptr) {
+    layout_->prepare_block(index_, *plate_, entry, eol, &extras_);
+    block_.append(extras_.before);
+  }
   if (ready_plate_.pieces.empty() || ready_eol_ != eol) {
     ready_plate_ = WithLineEnds(*plate_, eol);
     ready_eol_ = eol;
   }
-  FillTemplate(ready_plate_, {entry.name, entry.path, entry.tag, taken}, eol,
-               &block_);
+  FillTemplate(ready_plate_,
+               {entry.name, entry.path, entry.tag, taken, extras_.code,
+                extras_.short_name},
+               eol, &block_);
   file_.Append(block_);
   file_.EndBlock();
   // A block that names itself by its tag has no number to tell.

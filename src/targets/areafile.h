@@ -101,6 +101,8 @@ class AreaFile {
   std::vector<NameHash> hashes_;
   bool reindexed_ = false;
   std::string key_;  // kept, so that a long list does not allocate for each
+  BlockExtras extras_;
+  std::string path_refusal_;
   std::set<std::string> added_;  // only once reindexed: this run's keys
 };
 

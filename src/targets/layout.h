@@ -7,6 +7,7 @@
 #include <any>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,17 @@ struct AreaIndex {
   // What the layout keeps of its own (Maximus: the numbers in use).
   std::any layout_state;
 };
+
+// What a block needs beyond its area's values, as its layout works it out
+// when it is appended: the code that names it, the short name, and what goes
+// into the file before it (a section it needs defined first).
+struct BlockExtras {
+  std::string code;
+  std::string short_name;
+  std::string before;
+};
+
+struct BlockTemplate;
 
 // What the BBS's own parser makes of a block filled in for an area: how many
 // areas it reads there and the name of the last, or the first line it reads
@@ -102,7 +114,34 @@ struct TargetLayout {
   // area names apart by, and tells why the BBS refuses the tag as the name of
   // an area, or null when it takes it. Null for a layout with no such blocks.
   const char* (*block_name)(std::string_view tag, std::string* key);
+
+  // For a file not read as words (an INI file): reads its index from its
+  // lines, the block lines of every layout counted too (CountBlockLine);
+  // a failure when the BBS could not read the file at all. Null: the word
+  // reader's loop, with read_line.
+  Status (*read_index)(InputFile& file, AreaIndex& index) = nullptr;
+  // Whether a line whose first word is word opens one of the layout's
+  // blocks. Null: when the word is block_key, in any letter case.
+  bool (*opens_block)(std::string_view word) = nullptr;
+  // The charset the layout's BBS takes names in, unless --charset says
+  // otherwise. None: as the file's start tells, else the list's.
+  std::optional<Charset> charset = std::nullopt;
+  // Makes a template of a sysop's lines (or the built-in ones) by the rules
+  // of the BBS's own reader. Null: the rules of template.cc.
+  Status (*make_template)(const std::string& file,
+                          const std::vector<std::string>& lines,
+                          BlockTemplate* plate) = nullptr;
+  // Works out what a block appended for the entry needs (its code, its short
+  // name, a section before it), taking its code as in use. Null for a layout
+  // whose blocks need none.
+  void (*prepare_block)(AreaIndex& index, const BlockTemplate& plate,
+                        const AreaEntry& entry, std::string_view eol,
+                        BlockExtras* extras) = nullptr;
 };
+
+// Counts the line whose first word is word for every layout whose blocks it
+// opens.
+void CountBlockLine(std::string_view word, AreaIndex& index);
 
 // Reads the index of the areas a file holds, as the layout reads them, to the
 // file's end; the lines that open blocks of every layout counted too.

@@ -5,6 +5,7 @@
 
 #include "targets/layout.h"
 #include "targets/maximus.h"
+#include "targets/synchronet.h"
 #include "targets/tornado.h"
 
 namespace {
@@ -12,7 +13,14 @@ namespace {
 const TargetLayout* const kLayouts[] = {
     &kTornadoLayout,
     &kMaximusLayout,
+    &kSynchronetLayout,
 };
+
+bool OpensBlock(const TargetLayout& layout, std::string_view word,
+                const std::string& folded_key) {
+  return layout.opens_block != nullptr ? layout.opens_block(word)
+                                       : FoldsTo(word, folded_key);
+}
 
 }  // namespace
 
@@ -31,8 +39,22 @@ void ReadIndexName(WordReader& reader, std::string_view* word,
 // Only a key that opens its line counts: the layout's read_line is handed the
 // first word of every line that one of its keys, or a block key of any
 // layout, may begin.
+void CountBlockLine(std::string_view word, AreaIndex& index) {
+  index.block_lines.resize(std::size(kLayouts), 0);
+  for (size_t i = 0; i < std::size(kLayouts); ++i) {
+    const TargetLayout& other = *kLayouts[i];
+    index.block_lines[i] += OpensBlock(other, word, UpperCase(other.block_key));
+  }
+}
+
 Status ReadIndexLines(InputFile& file, const TargetLayout& layout,
                       AreaIndex& index) {
+  if (layout.read_index != nullptr) {
+    index.block_lines.assign(std::size(kLayouts), 0);
+    Status s = layout.read_index(file, index);
+    if (s.ok() && layout.finish_index != nullptr) layout.finish_index(index);
+    return s;
+  }
   LineStarts starts = layout.key_starts;
   std::vector<std::string> block_keys;
   for (const TargetLayout* other : kLayouts) {
@@ -47,7 +69,7 @@ Status ReadIndexLines(InputFile& file, const TargetLayout& layout,
   while (!word.empty()) {
     if (reader.BeganLine()) {
       for (size_t i = 0; i < block_keys.size(); ++i) {
-        index.block_lines[i] += FoldsTo(word, block_keys[i]);
+        index.block_lines[i] += OpensBlock(*kLayouts[i], word, block_keys[i]);
       }
       if (layout.read_line(reader, &word, index)) continue;
     }

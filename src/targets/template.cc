@@ -26,6 +26,8 @@ constexpr Placeholder kPlaceholders[] = {
     {"{filelist}", BlockTemplate::Part::kFileList},
     {"{tag}", BlockTemplate::Part::kTag},
     {"{number}", BlockTemplate::Part::kNumber},
+    {"{code}", BlockTemplate::Part::kCode},
+    {"{shortname}", BlockTemplate::Part::kShortName},
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -110,9 +112,11 @@ Status AddPieces(const Checker& check, size_t number, const std::string& line,
              std::isalpha(static_cast<unsigned char>(line[end])))
         ++end;
       if (end > i + 1 && end < line.size() && line[end] == '}') {
-        return check.Fail(number, "template has an unknown placeholder",
-                          line.substr(i, end + 1 - i),
-                          "(known: {name} {path} {filelist} {tag} {number})");
+        return check.Fail(
+            number, "template has an unknown placeholder",
+            line.substr(i, end + 1 - i),
+            "(known: {name} {path} {filelist} {tag} {number} {code} "
+            "{shortname})");
       }
     }
     text += line[i++];
@@ -295,6 +299,9 @@ Status Parse(const std::string& file, const std::vector<std::string>& lines,
              const TargetLayout& layout, BlockTemplate* plate) {
   Checker check{file, layout};
   if (lines.empty()) return Status::Failure("template is empty", file);
+  if (layout.make_template != nullptr) {
+    return layout.make_template(file, lines, plate);
+  }
   Status s = CheckBytes(check, lines);
   if (!s.ok()) return s;
   // Blank lines and remarks may stand before the block's first line, and are
@@ -400,6 +407,15 @@ Status MakeTemplate(const std::string& name, const std::string& text,
   return Parse(name, SplitLines(text), layout, out);
 }
 
+std::vector<std::string> TemplateLines(const std::string& text) {
+  return SplitLines(text);
+}
+
+Status AddTemplatePieces(const std::string& name, size_t number,
+                         const std::string& line, BlockTemplate* plate) {
+  return AddPieces(Checker{name, *Layouts()[0]}, number, line, plate);
+}
+
 BlockTemplate WithLineEnds(const BlockTemplate& plate, std::string_view eol) {
   BlockTemplate joined = plate;
   joined.pieces.clear();
@@ -456,6 +472,12 @@ void FillTemplate(const BlockTemplate& plate, const TemplateValues& values,
       }
       case BlockTemplate::Part::kLineEnd:
         block->append(eol);
+        break;
+      case BlockTemplate::Part::kCode:
+        block->append(values.code);
+        break;
+      case BlockTemplate::Part::kShortName:
+        block->append(values.short_name);
         break;
     }
   }

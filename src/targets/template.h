@@ -8,6 +8,8 @@
 //   {filelist}  the path, a separator when it lacks one, and FILES.BBS
 //   {tag}       its tag as written in the list
 //   {number}    its Maximus area number
+//   {code}      its Synchronet code, made from its tag, unique in the file
+//   {shortname} its tag, cut to what Synchronet keeps of a short name
 #ifndef OVX2BBS_TARGETS_TEMPLATE_H_
 #define OVX2BBS_TARGETS_TEMPLATE_H_
 
@@ -21,7 +23,17 @@
 #include "text/status.h"
 
 struct BlockTemplate {
-  enum class Part { kText, kName, kPath, kFileList, kTag, kNumber, kLineEnd };
+  enum class Part {
+    kText,
+    kName,
+    kPath,
+    kFileList,
+    kTag,
+    kNumber,
+    kLineEnd,
+    kCode,
+    kShortName,
+  };
   struct Piece {
     Part part;
     std::string text;  // kText only
@@ -34,6 +46,13 @@ struct BlockTemplate {
   // Its block line names the area by its tag ("FileArea {tag}"): the file
   // holds the area when it holds a block of that name.
   bool named_by_tag = false;
+  // The most bytes of a short name and of a path that the BBS keeps whole
+  // where the template puts them (0: no limit): a longer short name is cut;
+  // an area of a longer path is passed over.
+  size_t short_name_max = 0;
+  size_t path_max = 0;
+  // The section its blocks belong to (a Synchronet library).
+  std::string library;
 };
 
 // What fills the placeholders for one area.
@@ -42,6 +61,8 @@ struct TemplateValues {
   std::string_view path;
   std::string_view tag;
   int64_t number = 0;
+  std::string_view code = {};
+  std::string_view short_name = {};
 };
 
 // The layout's own block.
@@ -62,6 +83,13 @@ Status ReadTemplateFile(const std::string& name, std::string* text);
 // line.
 Status MakeTemplate(const std::string& name, const std::string& text,
                     const TargetLayout& layout, BlockTemplate* out);
+// The lines of a template's text: split at CR LF, LF or a lone CR, blank
+// lines at the end dropped.
+std::vector<std::string> TemplateLines(const std::string& text);
+// Adds the pieces of one line of a template (numbered from 0 in the file
+// name), its line end last; fails on an unknown placeholder.
+Status AddTemplatePieces(const std::string& name, size_t number,
+                         const std::string& line, BlockTemplate* plate);
 // The same template with its line ends written as eol, joined to the text
 // around them: fewer pieces to fill for every block.
 BlockTemplate WithLineEnds(const BlockTemplate& plate, std::string_view eol);

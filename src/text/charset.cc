@@ -21,6 +21,25 @@ constexpr uint16_t kCp866[128] = {
     0x25A0, 0x00A0,
 };
 
+// The code points of the bytes 0x80 to 0xFF of code page 437.
+constexpr uint16_t kCp437[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA,
+    0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6,
+    0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC,
+    0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC,
+    0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561,
+    0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B,
+    0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568,
+    0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518,
+    0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
+    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2,
+    0x25A0, 0x00A0,
+};
+
 void AppendUtf8(uint32_t cp, std::string* out) {
   if (cp < 0x80) {
     *out += static_cast<char>(cp);
@@ -34,11 +53,20 @@ void AppendUtf8(uint32_t cp, std::string* out) {
   }
 }
 
-// The code page 866 byte of a code point, or 0 when it has none.
-unsigned char Cp866Byte(uint32_t cp) {
+// The upper half of a one-byte charset.
+const uint16_t* UpperHalf(Charset charset) {
+  return charset == Charset::kCp437 ? kCp437 : kCp866;
+}
+
+// The byte of a code point in a one-byte charset, or 0 when it has none. A
+// no-break space becomes a blank: its byte, 0xFF, separates words in code
+// page 866 and ends a value for Synchronet's reader.
+unsigned char SingleByte(uint32_t cp, Charset charset) {
   if (cp < 0x80) return static_cast<unsigned char>(cp);
+  if (cp == 0xA0) return ' ';
+  const uint16_t* half = UpperHalf(charset);
   for (int i = 0; i < 128; ++i) {
-    if (kCp866[i] == cp) return static_cast<unsigned char>(0x80 + i);
+    if (half[i] == cp) return static_cast<unsigned char>(0x80 + i);
   }
   return 0;
 }
@@ -94,21 +122,27 @@ Utf8Found DecodeUtf8(const unsigned char* p, size_t n, uint32_t* code_point,
 
 Converted ConvertText(std::string_view text, Charset from, Charset to,
                       std::string* out) {
-  if (from == Charset::kCp866) {
-    if (to == Charset::kCp866) {
+  Converted result = Converted::kWhole;
+  if (from != Charset::kUtf8) {
+    if (to == from) {
       out->append(text.data(), text.size());
       return Converted::kWhole;
     }
+    const uint16_t* half = UpperHalf(from);
     for (unsigned char c : text) {
       if (c < 0x80) {
         *out += static_cast<char>(c);
+      } else if (to == Charset::kUtf8) {
+        AppendUtf8(half[c - 0x80], out);
+      } else if (unsigned char b = SingleByte(half[c - 0x80], to)) {
+        *out += static_cast<char>(b);
       } else {
-        AppendUtf8(kCp866[c - 0x80], out);
+        *out += '?';
+        result = Converted::kLacking;
       }
     }
-    return Converted::kWhole;
+    return result;
   }
-  Converted result = Converted::kWhole;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
@@ -127,7 +161,7 @@ Converted ConvertText(std::string_view text, Charset from, Charset to,
     }
     if (to == Charset::kUtf8) {
       out->append(text.substr(i, len));
-    } else if (unsigned char b = cp == 0xA0 ? ' ' : Cp866Byte(cp)) {
+    } else if (unsigned char b = SingleByte(cp, to)) {
       *out += static_cast<char>(b);
     } else {
       *out += '?';
@@ -165,5 +199,7 @@ std::string Escaped(std::string_view text, Charset charset) {
 }
 
 const char* CharsetName(Charset charset) {
-  return charset == Charset::kUtf8 ? "utf-8" : "cp866";
+  return charset == Charset::kUtf8    ? "utf-8"
+         : charset == Charset::kCp437 ? "cp437"
+                                      : "cp866";
 }

@@ -1,5 +1,5 @@
-// Text between the two charsets the program knows: DOS code page 866 and
-// UTF-8. Bytes below 0x80 are the same in both. The one UTF-8 decoder of the
+// Text between the charsets the program knows: DOS code pages 866 and 437
+// and UTF-8. Bytes below 0x80 are the same in all. The one UTF-8 decoder of the
 // program, and the one way its text is shown to a person.
 #ifndef OVX2BBS_TEXT_CHARSET_H_
 #define OVX2BBS_TEXT_CHARSET_H_
@@ -38,10 +38,10 @@ enum class Converted {
 };
 
 // The text in charset to, appended to *out. UTF-8 text is decoded strictly
-// even into UTF-8. A no-break space becomes a blank in code page 866: its
-// byte there, 0xFF, separates words. Where the result is not kWhole, *out
-// holds "?" for each such character or byte, for showing, never for writing;
-// kNotUtf8 wins over kLacking.
+// even into UTF-8. A no-break space becomes a blank in a code page: its byte
+// there, 0xFF, separates words (866) or ends a value (437, for Synchronet).
+// Where the result is not kWhole, *out holds "?" for each such character or
+// byte, for showing, never for writing; kNotUtf8 wins over kLacking.
 Converted ConvertText(std::string_view text, Charset from, Charset to,
                       std::string* out);
 

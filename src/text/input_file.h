@@ -20,7 +20,7 @@ constexpr unsigned char kEndOfFileMark = 0x1A;
 enum class LineEnd { kUnknown, kCrLf, kLf };
 
 // How a file's text is encoded.
-enum class Charset { kCp866, kUtf8 };
+enum class Charset { kCp866, kUtf8, kCp437 };
 
 // How many bytes of a file are read at a time.
 constexpr size_t kWindowBytes = 64 * 1024;

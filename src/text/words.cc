@@ -462,6 +462,14 @@ void FoldInto(std::string& folded, std::string_view s, Charset charset) {
       c = static_cast<char>(UpperTable[static_cast<unsigned char>(c)]);
     return;
   }
+  // Code page 437's letters above 0x7F are not told apart by case where its
+  // BBS compares names (stricmp): only the ASCII ones are folded.
+  if (charset == Charset::kCp437) {
+    for (char& c : folded) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return;
+  }
   for (size_t i = 0; i < folded.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(folded[i]);
     unsigned char next =

@@ -1,0 +1,624 @@
+#include "targets/synchronet.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "targets/template.h"
+#include "text/words.h"
+
+namespace {
+
+// What Synchronet keeps of each value (sbbsdefs.h: LEN_CODE, LEN_GSNAME,
+// LEN_SSNAME, LEN_SLNAME, LEN_DIR; FIDO_AREATAG_LEN): the rest is cut
+// without a word.
+constexpr size_t kCodeMax = 16;
+constexpr size_t kLibraryMax = 15;
+constexpr size_t kShortNameMax = 25;
+constexpr size_t kDescriptionMax = 60;
+constexpr size_t kTagMax = 60;
+constexpr size_t kPathMax = 100;
+// Any other value: INI_MAX_VALUE_LEN, its NUL aside.
+constexpr size_t kValueMax = 1023;
+// The reader takes a line with fgets, INI_MAX_LINE_LEN bytes at a time: the
+// rest of a longer line is read as a line of its own.
+constexpr size_t kLineMax = 2047;
+
+// Synchronet's own FidoNet set-up (exec/init-fidonet.js) names what it makes
+// "FidoNet": a library of that name keeps the file echoes beside it.
+constexpr char kDefaultOpening[] = "[dir:FidoNet:{code}]";
+
+// The sections Synchronet's loader reads from file.ini: a file holding one is
+// one of its.
+constexpr const char* kSectionPrefixes[] = {
+    "LIB:",    "DIR:",    "DIR_DEFAULTS:", "EXTRACTOR:", "COMPRESSOR:",
+    "VIEWER:", "TESTER:", "DLEVENT:",      "PROTOCOL:",  "TEXT:",
+};
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' ||
+         c == '\f';
+}
+
+std::string_view TrimmedStart(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view TrimmedEnd(std::string_view s) {
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view Trimmed(std::string_view s) {
+  return TrimmedEnd(TrimmedStart(s));
+}
+
+// Synchronet compares names with stricmp: ASCII letters only.
+std::string AsciiUpper(std::string_view s) {
+  std::string folded(s);
+  for (char& c : folded) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return folded;
+}
+
+std::string AsciiLower(std::string_view s) {
+  std::string folded(s);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+bool StartsFolded(std::string_view s, std::string_view upper_prefix) {
+  return s.size() >= upper_prefix.size() &&
+         AsciiUpper(s.substr(0, upper_prefix.size())) == upper_prefix;
+}
+
+// A line as xpdev's INI reader takes it apart.
+struct IniLine {
+  enum class Kind {
+    kBlank,
+    kRemark,   // ";" first, after blanks
+    kSection,  // "[", and "]" somewhere after it: name
+    kBroken,   // "[" without "]": the keys after it are not found
+    kKey,      // key and value
+    kOther,    // no "=" or ":": passed over
+    kEnd,      // "!eof": the reader goes no further
+  };
+  Kind kind = Kind::kBlank;
+  std::string_view name;
+  std::string value;
+  bool literal = false;  // "key:value", which keeps blanks and takes escapes
+};
+
+// The C escapes of a "key:value" line, as c_unescape_str reads the common
+// ones.
+std::string Unescaped(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    char c = s[++i];
+    out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+  }
+  return out;
+}
+
+// key_name, section_name, is_eof and clean_value of xpdev/ini_file.c.
+IniLine ParseIniLine(std::string_view line) {
+  IniLine out;
+  if (!line.empty() && line[0] == '!' &&
+      AsciiUpper(TrimmedEnd(line)) == "!EOF") {
+    out.kind = IniLine::Kind::kEnd;
+    return out;
+  }
+  std::string_view p = TrimmedStart(line);
+  if (p.empty()) return out;
+  if (p[0] == ';') {
+    out.kind = IniLine::Kind::kRemark;
+    return out;
+  }
+  if (p[0] == '[') {
+    size_t close = p.rfind(']');
+    if (close == std::string_view::npos) {
+      out.kind = IniLine::Kind::kBroken;
+      return out;
+    }
+    out.kind = IniLine::Kind::kSection;
+    out.name = Trimmed(p.substr(1, close - 1));
+    return out;
+  }
+  size_t equal = p.find('=');
+  size_t colon = p.find(':');
+  size_t at = equal;
+  if (colon != std::string_view::npos &&
+      (equal == std::string_view::npos || colon < equal)) {
+    at = colon;
+    out.literal = true;
+  }
+  if (at == std::string_view::npos) {
+    out.kind = IniLine::Kind::kOther;
+    return out;
+  }
+  out.kind = IniLine::Kind::kKey;
+  out.name = TrimmedEnd(p.substr(0, at));
+  std::string_view value = TrimmedStart(p.substr(at + 1));
+  if (out.literal) {
+    if (!value.empty() && value[0] == '"') {
+      value.remove_prefix(1);
+      value = value.substr(0, value.rfind('"'));
+    }
+    out.value = Unescaped(value);
+  } else {
+    out.value = TrimmedEnd(value);
+  }
+  if (out.value.size() > kValueMax) out.value.resize(kValueMax);
+  out.value = out.value.substr(0, out.value.find('\xFF'));
+  return out;
+}
+
+// What the index keeps of a Synchronet file: its libraries (by name in
+// capitals, cut as the loader keeps them) with their code prefixes, and the
+// internal code of every area, lower-case, as its data files are named.
+struct SynchronetFile {
+  std::map<std::string, std::string> prefixes;
+  std::set<std::string> codes;
+};
+
+SynchronetFile& State(AreaIndex& index) {
+  if (!index.layout_state.has_value()) index.layout_state = SynchronetFile();
+  return std::any_cast<SynchronetFile&>(index.layout_state);
+}
+
+// An area as the file's lines give it, until every library is known.
+struct DirSection {
+  std::string library;
+  std::string code;
+  std::string area_tag;
+  std::string name;
+  bool has_name = false;
+  bool has_tag = false;
+  bool dropped = false;  // no ":" after its library
+  int64_t line = 0;
+  std::string section;
+};
+
+// Reads the next line as fgets and the INI reader's truncnl do: up to a LF
+// (at most kLineMax bytes), its CR and LF dropped; the data ends at a 0x1A.
+bool NextLine(InputFile& file, std::string* line, LineEnd* first_end) {
+  line->clear();
+  bool any = false;
+  while (file.Fill()) {
+    const unsigned char* start = file.window() + file.pos();
+    size_t n = std::min(file.len() - file.pos(), kLineMax - line->size());
+    size_t k = 0;
+    while (k < n && start[k] != kLf && start[k] != kEndOfFileMark) ++k;
+    line->append(reinterpret_cast<const char*>(start), k);
+    if (k < n && start[k] == kLf) {
+      file.set_pos(file.pos() + k + 1);
+      if (*first_end == LineEnd::kUnknown) {
+        *first_end = !line->empty() && line->back() == '\r' ? LineEnd::kCrLf
+                                                            : LineEnd::kLf;
+      }
+      while (!line->empty() && (line->back() == '\r')) line->pop_back();
+      return true;
+    }
+    file.set_pos(file.pos() + k);
+    any = any || k > 0;
+    if (k < n) break;  // a 0x1A
+    if (line->size() == kLineMax) return true;
+  }
+  while (!line->empty() && line->back() == '\r') line->pop_back();
+  return any;
+}
+
+Status ReadSynchronetIndex(InputFile& file, AreaIndex& index) {
+  SynchronetFile& state = State(index);
+  std::vector<DirSection> dirs;
+  enum class In { kNone, kLibrary, kDir } in = In::kNone;
+  std::string* prefix = nullptr;
+  bool prefix_read = false;
+  std::string line;
+  int64_t number = 0;
+  LineEnd first_end = LineEnd::kUnknown;
+  while (NextLine(file, &line, &first_end)) {
+    ++number;
+    std::string_view text = TrimmedStart(line);
+    CountBlockLine(text.substr(0, text.find_first_of(" \t")), index);
+    IniLine read = ParseIniLine(line);
+    if (read.kind == IniLine::Kind::kEnd) break;
+    if (read.kind == IniLine::Kind::kBroken) in = In::kNone;
+    if (read.kind == IniLine::Kind::kSection) {
+      in = In::kNone;
+      std::string_view name = read.name;
+      if (StartsFolded(name, "LIB:")) {
+        std::string library = AsciiUpper(name.substr(4).substr(0, kLibraryMax));
+        // Of two sections of one library, the loader finds the first.
+        if (state.prefixes.count(library) == 0) {
+          prefix = &state.prefixes[library];
+          prefix_read = false;
+          in = In::kLibrary;
+        }
+      } else if (StartsFolded(name, "DIR:")) {
+        DirSection& dir = dirs.emplace_back();
+        dir.line = number;
+        dir.section = name;
+        std::string_view rest = name.substr(4);
+        size_t colon = rest.rfind(':');
+        dir.dropped = colon == std::string_view::npos;
+        if (!dir.dropped) {
+          dir.library = rest.substr(0, colon);
+          dir.code = rest.substr(colon + 1).substr(0, kCodeMax);
+        }
+        in = In::kDir;
+      }
+      continue;
+    }
+    if (read.kind != IniLine::Kind::kKey) continue;
+    // The loader takes the first line of a key in a section.
+    std::string key = AsciiUpper(read.name);
+    if (in == In::kLibrary && key == "CODE_PREFIX" && !prefix_read) {
+      *prefix = read.value.substr(0, kCodeMax);
+      prefix_read = true;
+    }
+    if (in != In::kDir) continue;
+    DirSection& dir = dirs.back();
+    if (key == "AREA_TAG") {
+      ++index.name_lines;
+      if (!dir.has_tag) dir.area_tag = read.value.substr(0, kTagMax);
+      dir.has_tag = true;
+    } else if (key == "NAME" && !dir.has_name) {
+      dir.name = read.value.substr(0, kShortNameMax);
+      dir.has_name = true;
+    }
+  }
+  index.line_end = first_end;
+  if (!file.status().ok()) return file.status();
+  for (const DirSection& dir : dirs) {
+    // Synchronet drops such an area, and its loader then crashes on an area
+    // after it: one appended would take the BBS down.
+    auto found = state.prefixes.find(AsciiUpper(dir.library));
+    if (dir.dropped || dir.library.size() > kLibraryMax ||
+        found == state.prefixes.end()) {
+      return Status::Failure(
+          "target file has an area Synchronet drops", file.name(),
+          "line " + std::to_string(dir.line) + ": [" + dir.section + "] " +
+              (dir.dropped ? "names no library"
+                           : "is of a library the file does not define"),
+          "(an area after it crashes Synchronet's loader: define the "
+          "library or remove the area first)");
+    }
+    state.codes.insert(AsciiLower(found->second + dir.code));
+    std::string tag = dir.area_tag;
+    if (tag.empty()) {
+      tag = dir.has_name ? dir.name : dir.code.substr(0, kShortNameMax);
+      std::replace(tag.begin(), tag.end(), ' ', '_');
+    }
+    AddNameLater(index.names, AsciiUpper(tag));
+  }
+  return Status();
+}
+
+bool OpensSynchronetBlock(std::string_view word) {
+  if (word.empty() || word[0] != '[') return false;
+  for (const char* prefix : kSectionPrefixes) {
+    if (StartsFolded(word.substr(1), prefix)) return true;
+  }
+  return false;
+}
+
+const char* TagKey(std::string_view tag, std::string* key) {
+  *key = AsciiUpper(tag);
+  if (tag.size() > kTagMax) {
+    return "Synchronet keeps at most 60 bytes of an area_tag";
+  }
+  return nullptr;
+}
+
+void PrepareSynchronetBlock(AreaIndex& index, const BlockTemplate& plate,
+                            const AreaEntry& entry, std::string_view eol,
+                            BlockExtras* extras) {
+  SynchronetFile& state = State(index);
+  extras->before.clear();
+  std::string library = AsciiUpper(plate.library);
+  auto found = state.prefixes.find(library);
+  if (found == state.prefixes.end()) {
+    extras->before.append("[lib:").append(plate.library).append("]");
+    extras->before.append(eol);
+    found = state.prefixes.emplace(library, "").first;
+  }
+  const std::string prefix = AsciiLower(found->second);
+  const std::string base = SynchronetCode(entry.tag);
+  std::string code = base;
+  // A code in use gets "_2", "_3" and on, the base cut to leave room.
+  for (int n = 2; state.codes.count(prefix + AsciiLower(code)) != 0; ++n) {
+    std::string suffix = "_" + std::to_string(n);
+    code = base.substr(0, kCodeMax - suffix.size()) + suffix;
+  }
+  state.codes.insert(prefix + AsciiLower(code));
+  extras->code = code;
+  extras->short_name = entry.tag;
+  CutName(extras->short_name, plate.short_name_max, index.charset);
+}
+
+// The most bytes of a key's value that Synchronet keeps.
+size_t ValueMax(std::string_view key) {
+  std::string folded = AsciiUpper(key);
+  if (folded == "DESCRIPTION") return kDescriptionMax;
+  if (folded == "NAME") return kShortNameMax;
+  if (folded == "AREA_TAG") return kTagMax;
+  if (folded == "PATH") return kPathMax;
+  return kValueMax;
+}
+
+struct TemplateCheck {
+  const std::string& file;
+
+  Status Fail(size_t line, const std::string& what,
+              const std::string& reason) const {
+    return Status::Failure(what, file + ":" + std::to_string(line + 1), reason);
+  }
+  Status NotABlock(size_t line, const std::string& reason) const {
+    return Fail(line, "template is not a Synchronet block", reason);
+  }
+};
+
+// A library's name as a [dir:LIB:CODE] section names it and the loader finds
+// it: at most 15 bytes of printable ASCII, no blank at either end, none of
+// the bytes that would end or split the section's name.
+bool IsLibraryName(std::string_view name) {
+  if (name.empty() || name.size() > kLibraryMax) return false;
+  if (name.front() == ' ' || name.back() == ' ') return false;
+  for (char c : name) {
+    if (c < 0x20 || c > 0x7E || std::strchr("[]:;={}", c) != nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Checks the value of one key=value line and takes from it the room each
+// placeholder has.
+Status CheckValue(const TemplateCheck& check, size_t i, const IniLine& read,
+                  BlockTemplate* plate) {
+  const std::string& value = read.value;
+  size_t fixed = value.size();
+  struct Room {
+    const char* text;
+    size_t* max;
+  };
+  size_t tag_room = kTagMax;
+  size_t code_room = kCodeMax;
+  const Room kRooms[] = {
+      {"{name}", &plate->name_max}, {"{shortname}", &plate->short_name_max},
+      {"{path}", &plate->path_max}, {"{filelist}", &plate->path_max},
+      {"{tag}", &tag_room},         {"{code}", &code_room},
+  };
+  bool any = false;
+  for (const Room& room : kRooms) {
+    for (size_t at = value.find(room.text); at != std::string::npos;
+         at = value.find(room.text, at + 1)) {
+      fixed -= std::strlen(room.text);
+      any = true;
+    }
+  }
+  if (value.find("{number}") != std::string::npos) {
+    return check.NotABlock(i, "a Synchronet area has no number: {number}");
+  }
+  if (any && read.literal) {
+    return check.NotABlock(
+        i,
+        "a key:value line keeps blanks and reads C escapes: write "
+        "key=value");
+  }
+  const size_t most = ValueMax(read.name);
+  for (const Room& room : kRooms) {
+    if (value.find(room.text) == std::string::npos) continue;
+    size_t extra = std::strcmp(room.text, "{filelist}") == 0
+                       ? std::strlen("\\FILES.BBS")
+                       : 0;
+    if (fixed + extra >= most) {
+      return check.Fail(i, "template's line leaves no room for a value",
+                        "Synchronet keeps " + std::to_string(most) +
+                            " bytes of " + std::string(read.name));
+    }
+    size_t room_left = most - fixed - extra;
+    if (room.max == &tag_room && room_left < kTagMax) {
+      return check.NotABlock(i,
+                             "Synchronet would cut the tag there: it "
+                             "keeps " +
+                                 std::to_string(most) + " bytes of " +
+                                 std::string(read.name));
+    }
+    if (room.max == &code_room && room_left < kCodeMax) {
+      return check.NotABlock(i, "Synchronet would cut the code there");
+    }
+    *room.max = std::min(*room.max, room_left);
+  }
+  return Status();
+}
+
+// The template filled in for a sample area, with its library defined, must
+// read back as one area of the sample's tag.
+Status CheckReadBack(const TemplateCheck& check, const BlockTemplate& plate,
+                     size_t opening) {
+  std::string block = "[lib:" + plate.library + "]\n";
+  FillTemplate(plate,
+               {"Sample area", "C:\\SAMPLE", "SAMPLE", 0, "SAMPLE", "SAMPLE"},
+               "\n", &block);
+  InputFile input;
+  input.OpenBytes(block, "template");
+  AreaIndex index;
+  index.block_lines.assign(Layouts().size(), 0);
+  Status s = ReadSynchronetIndex(input, index);
+  if (!s.ok()) return check.NotABlock(opening, "its library is not read");
+  if (AddName(index.names, "SAMPLE") != NameWas::kHeld ||
+      index.name_lines != 1) {
+    return check.Fail(opening,
+                      "template's name line is not as the next run reads it",
+                      "it must read area_tag={tag}");
+  }
+  return Status();
+}
+
+Status MakeSynchronetTemplate(const std::string& file,
+                              const std::vector<std::string>& lines,
+                              BlockTemplate* plate) {
+  TemplateCheck check{file};
+  plate->named_by_tag = true;
+  plate->short_name_max = kShortNameMax;
+  plate->path_max = kPathMax;
+  size_t opening = lines.size();
+  bool tagged = false;
+  std::set<std::string> keys;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.find('\0') != std::string::npos ||
+        line.find(static_cast<char>(kEndOfFileMark)) != std::string::npos) {
+      return check.NotABlock(i,
+                             "it holds a NUL byte or an end-of-file mark "
+                             "(0x1A), which ends what Synchronet reads");
+    }
+    if (line.size() > kLineMax) {
+      return check.NotABlock(i,
+                             "Synchronet reads 2047 bytes of a line, and the "
+                             "rest as a line of its own");
+    }
+    IniLine read = ParseIniLine(line);
+    using Kind = IniLine::Kind;
+    if (read.kind == Kind::kBlank || read.kind == Kind::kRemark) {
+      Status s = AddTemplatePieces(file, i, line, plate);
+      if (!s.ok()) return s;
+      continue;
+    }
+    if (opening == lines.size()) {
+      opening = i;
+      std::string_view name = read.name;
+      const std::string_view code = ":{code}";
+      if (read.kind != Kind::kSection || !StartsFolded(name, "DIR:") ||
+          name.size() < 4 + code.size() ||
+          name.substr(name.size() - code.size()) != code) {
+        std::string_view text = TrimmedStart(line);
+        AreaIndex other;
+        CountBlockLine(text.substr(0, text.find_first_of(" \t")), other);
+        for (size_t k = 0; k < Layouts().size(); ++k) {
+          if (other.block_lines[k] == 0 || Layouts()[k] == &kSynchronetLayout) {
+            continue;
+          }
+          return Status::Failure(
+              std::string("template holds a ") + Layouts()[k]->title +
+                  " block, not a Synchronet one",
+              file + ":" + std::to_string(i + 1), "",
+              std::string("(use -") + Layouts()[k]->switches[0] + ")");
+        }
+        return check.NotABlock(i,
+                               "its first line must read [dir:LIBRARY:{code}]");
+      }
+      plate->library = name.substr(4, name.size() - 4 - code.size());
+      if (!IsLibraryName(plate->library)) {
+        return check.NotABlock(
+            i,
+            "a library's name is 1 to 15 bytes of printable ASCII, no "
+            "blank at either end and none of [ ] : ; = { }");
+      }
+    } else if (read.kind == Kind::kSection || read.kind == Kind::kBroken) {
+      return check.NotABlock(
+          i, "a template is one block: a second line that begins with \"[\"");
+    } else if (read.kind == Kind::kEnd) {
+      return check.NotABlock(i, "Synchronet reads no further than !eof");
+    } else if (read.kind == Kind::kOther) {
+      return check.NotABlock(i, "Synchronet passes over a line with no \"=\"");
+    } else {
+      std::string key = AsciiUpper(read.name);
+      if (key.find('{') != std::string::npos) {
+        return check.NotABlock(i,
+                               "a placeholder in a line's key: the area's "
+                               "value would make the key");
+      }
+      if (!keys.insert(key).second) {
+        return check.NotABlock(i, "a second " + std::string(read.name) +
+                                      " line: Synchronet reads only the first");
+      }
+      Status s = CheckValue(check, i, read, plate);
+      if (!s.ok()) return s;
+      if (key == "AREA_TAG") {
+        if (read.value != "{tag}" || read.literal) {
+          return check.Fail(i,
+                            "template's name line is not as the BBS reads it",
+                            "the rerun finds an area by it: it must read "
+                            "area_tag={tag}");
+        }
+        tagged = true;
+      }
+    }
+    Status s = AddTemplatePieces(file, i, line, plate);
+    if (!s.ok()) return s;
+  }
+  if (opening == lines.size()) {
+    return check.NotABlock(0, "it must open with a [dir:LIBRARY:{code}] line");
+  }
+  if (!tagged) {
+    return Status::Failure(
+        "template has no name line", file, "",
+        "(a Synchronet block names its area with area_tag={tag})");
+  }
+  return CheckReadBack(check, *plate, opening);
+}
+
+constexpr const char* kSynchronetBlock[] = {
+    kDefaultOpening,  "description={name}", "name={shortname}",
+    "area_tag={tag}", "path={path}",        nullptr,
+};
+
+constexpr const char* kSynchronetOpenValues[] = {"", nullptr};
+constexpr const char* kSynchronetNameKeys[] = {"AREA_TAG", nullptr};
+
+}  // namespace
+
+std::string SynchronetCode(std::string_view tag) {
+  std::string code;
+  for (char c : tag.substr(0, kCodeMax)) {
+    auto b = static_cast<unsigned char>(c);
+    bool kept = b > 0x20 && b < 0x7F &&
+                std::strchr("\\/|<>*?+[]:=\";,.%", c) == nullptr;
+    code += !kept                    ? '_'
+            : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20)
+                                     : c;
+  }
+  return code;
+}
+
+const TargetLayout kSynchronetLayout = {
+    .switches = "Ss",
+    .title = "Synchronet",
+    .usage = "  -S - convert to Synchronet 3.19+ BBS (file.ini)",
+    .block_key = "[dir:LIB:CODE]",
+    .name_key = "area_tag",
+    .remark_starts = ";",
+    .name_max = kDescriptionMax,
+    .key_starts = MakeLineStarts(""),
+    .read_line = nullptr,
+    .finish_index = nullptr,
+    .block_lines = kSynchronetBlock,
+    .open_values = kSynchronetOpenValues,
+    .end_line = nullptr,
+    .name_line = "area_tag={tag}",
+    .name_keys = kSynchronetNameKeys,
+    .line_max = kLineMax,
+    // Synchronet's own tools write file.ini with the host's line ends.
+    .host_line_ends = true,
+    .take_number = nullptr,
+    .read_as_bbs = nullptr,
+    .block_name = TagKey,
+    .read_index = ReadSynchronetIndex,
+    .opens_block = OpensSynchronetBlock,
+    .charset = Charset::kCp437,
+    .make_template = MakeSynchronetTemplate,
+    .prepare_block = PrepareSynchronetBlock,
+};
