@@ -169,6 +169,9 @@ IniLine ParseIniLine(std::string_view line) {
 struct SynchronetFile {
   std::map<std::string, std::string> prefixes;
   std::set<std::string> codes;
+  // For each code a tag gives, the number its next collision tries first,
+  // so that many tags of one code are numbered in one pass, not one each.
+  std::map<std::string, int> next_numbers;
 };
 
 SynchronetFile& State(AreaIndex& index) {
@@ -232,7 +235,12 @@ Status ReadSynchronetIndex(InputFile& file, AreaIndex& index) {
     std::string_view text = TrimmedStart(line);
     CountBlockLine(text.substr(0, text.find_first_of(" \t")), index);
     IniLine read = ParseIniLine(line);
-    if (read.kind == IniLine::Kind::kEnd) break;
+    // Blocks appended after it would never be read.
+    if (read.kind == IniLine::Kind::kEnd) {
+      return Status::Failure("target file has an !eof line", file.name(),
+                             "line " + std::to_string(number) +
+                                 ": Synchronet reads nothing after it");
+    }
     if (read.kind == IniLine::Kind::kBroken) in = In::kNone;
     if (read.kind == IniLine::Kind::kSection) {
       in = In::kNone;
@@ -337,9 +345,12 @@ void PrepareSynchronetBlock(AreaIndex& index, const BlockTemplate& plate,
   const std::string base = SynchronetCode(entry.tag);
   std::string code = base;
   // A code in use gets "_2", "_3" and on, the base cut to leave room.
-  for (int n = 2; state.codes.count(prefix + AsciiLower(code)) != 0; ++n) {
-    std::string suffix = "_" + std::to_string(n);
-    code = base.substr(0, kCodeMax - suffix.size()) + suffix;
+  if (state.codes.count(prefix + AsciiLower(code)) != 0) {
+    int& n = state.next_numbers.try_emplace(prefix + base, 2).first->second;
+    do {
+      std::string suffix = "_" + std::to_string(n++);
+      code = base.substr(0, kCodeMax - suffix.size()) + suffix;
+    } while (state.codes.count(prefix + AsciiLower(code)) != 0);
   }
   state.codes.insert(prefix + AsciiLower(code));
   extras->code = code;
@@ -545,8 +556,6 @@ Status MakeSynchronetTemplate(const std::string& file,
         return check.NotABlock(i, "a second " + std::string(read.name) +
                                       " line: Synchronet reads only the first");
       }
-      Status s = CheckValue(check, i, read, plate);
-      if (!s.ok()) return s;
       if (key == "AREA_TAG") {
         if (read.value != "{tag}" || read.literal) {
           return check.Fail(i,
@@ -556,6 +565,8 @@ Status MakeSynchronetTemplate(const std::string& file,
         }
         tagged = true;
       }
+      Status s = CheckValue(check, i, read, plate);
+      if (!s.ok()) return s;
     }
     Status s = AddTemplatePieces(file, i, line, plate);
     if (!s.ok()) return s;
