@@ -17,7 +17,7 @@ texts = [p.read_bytes() for p in files]
 for i, data in enumerate(texts):
     (out / "words" / f"seed{i}").write_bytes(data)
 
-# A run's input: target switch, source length (2 bytes, little endian), source, target.
+# A run's input: target layout (0 Tornado, 1 Maximus, 2 Synchronet), source length (2 bytes, little endian), source, target.
 # Sources are cut to what the length can say.
 sources = [t[:65535] for t in texts if b"AREA" in t.upper()] + [b"AREA t p DESC x\r\n"]
 # UTF-8 lists whose names hold what the BBS would read as structure, were it
@@ -34,8 +34,13 @@ sources.append(bom + b"AREA n c:\\n\\ DESC No\xc2\xa0break \xc2\xa0space\xc2\xa0
 sources.append(bom + b"AREA s c:\\s\\ DESC " + "\u2550".encode() * 84 + b" x yz\r\n")
 cp866_files = [b"[FileArea]\r\nName \"\x8e\xab\xa4\"\r\n",
                b"FileArea 1\r\n   Desc \x8e\xab\xa4\r\nEnd FileArea\r\n"]
-targets = [b""] + cp866_files + [t[:4096] for t in texts]
+# Synchronet files: a library with a code prefix, areas found by area_tag, by
+# short name and by code, a remark, an area of no library.
+synchronet_files = [b"[lib:FidoNet]\ncode_prefix=FN_\n[dir:FidoNet:T]\narea_tag=t\n"
+                    b"[dir:FidoNet:GAMES]\nname=Dos games\n;area_tag=x\n",
+                    b"[lib:Main]\r\n[dir:Main:TAG]\r\n[dir:Other:X]\r\n"]
+targets = [b""] + cp866_files + synchronet_files + [t[:4096] for t in texts]
 (out / "run").mkdir(parents=True, exist_ok=True)
-for i, (source, target, switch) in enumerate(itertools.product(sources, targets, (0, 1))):
+for i, (source, target, switch) in enumerate(itertools.product(sources, targets, (0, 1, 2))):
     seed = bytes([switch]) + len(source).to_bytes(2, "little") + source + target
     (out / "run" / f"seed{i}").write_bytes(seed)

@@ -3,7 +3,8 @@
 // follows the target's line ends, and a second run with the same list appends
 // nothing.
 //
-// Input: one byte whose lowest bit picks the target (Tornado, Maximus), two
+// Input: one byte that picks the target's layout (its value modulo the
+// number of layouts, in the table's order: Tornado, Maximus, Synchronet), two
 // bytes of source length (little endian, cut to what is there), the source, the
 // target.
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 
 #include "driver/run.h"
 #include "memfile.h"
+#include "targets/layout.h"
 #include "text/charset.h"
 #include "text/input_file.h"
 
@@ -42,8 +44,47 @@ bool StartsWith(const std::string& s, const std::string& head) {
   return s.compare(0, head.size(), head) == 0;
 }
 
+// A value Synchronet's reader reads back whole: no more bytes than it keeps,
+// no blank at either end (which it trims), no 0xFF (which ends it).
+bool WholeValue(const std::string& line, const std::string& key, size_t most) {
+  if (!StartsWith(line, key + "=")) return false;
+  std::string value = line.substr(key.size() + 1);
+  return !value.empty() && value.size() <= most && value.front() != ' ' &&
+         value.back() != ' ' && value.find('\xFF') == std::string::npos;
+}
+
+// True when text is a run of whole [dir:FidoNet:CODE] sections, the library's
+// own first when the target did not define it.
+bool WholeSynchronetBlocks(std::string text, const std::string& eol) {
+  std::string line;
+  if (StartsWith(text, "[lib:FidoNet]" + eol)) text.erase(0, 13 + eol.size());
+  while (!text.empty()) {
+    if (!TakeLine(text, eol, &line) || !StartsWith(line, "[dir:FidoNet:") ||
+        line.back() != ']') {
+      return false;
+    }
+    std::string code = line.substr(13, line.size() - 14);
+    if (code.empty() || code.size() > 16 ||
+        code.find_first_of("\\/|<>*?+[]:=\";,.% ") != std::string::npos) {
+      return false;
+    }
+    for (char c : code) {
+      if (c < '!' || c > '~' || (c >= 'a' && c <= 'z')) return false;
+    }
+    if (!TakeLine(text, eol, &line) || !WholeValue(line, "description", 60) ||
+        !TakeLine(text, eol, &line) || !WholeValue(line, "name", 25) ||
+        !TakeLine(text, eol, &line) || !WholeValue(line, "area_tag", 60) ||
+        !TakeLine(text, eol, &line) || !WholeValue(line, "path", 100)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // True when text is a run of whole blocks of the layout with these line ends.
-bool WholeBlocks(std::string text, bool tornado, const std::string& eol) {
+bool WholeBlocks(std::string text, char layout, const std::string& eol) {
+  if (layout == 'S') return WholeSynchronetBlocks(text, eol);
+  const bool tornado = layout == 'T';
   const std::vector<std::string> fixed_tornado = {"Scan_NewFiles  Yes",
                                                   "DL_Security    0",
                                                   "UL_Security    0",
@@ -107,12 +148,12 @@ bool WholeBlocks(std::string text, bool tornado, const std::string& eol) {
   return true;
 }
 
-int Run(const MemFile& source, const MemFile& target, bool tornado,
-        const char* charset = nullptr) {
+int Run(const MemFile& source, const MemFile& target,
+        const TargetLayout& layout, const char* charset = nullptr) {
+  const char sw[] = {'-', layout.switches[0], '\0'};
   std::vector<const char*> argv = {"ovx2bbs"};
   if (charset != nullptr) argv.insert(argv.end(), {"--charset", charset});
-  argv.insert(argv.end(), {source.name.c_str(), target.name.c_str(),
-                           tornado ? "-T" : "-M"});
+  argv.insert(argv.end(), {source.name.c_str(), target.name.c_str(), sw});
   argv.push_back(nullptr);
   return RunConverter(static_cast<int>(argv.size()) - 1, argv.data());
 }
@@ -142,7 +183,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  bool tornado = (data[0] & 1) == 0;
+  const TargetLayout& layout = *Layouts()[data[0] % Layouts().size()];
   size_t source_size = std::min<size_t>(data[1] | data[2] << 8, size - 3);
   const uint8_t* rest = data + 3;
   std::string before(reinterpret_cast<const char*>(rest + source_size),
@@ -150,8 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemFile source = MakeMemFile(rest, source_size);
   MemFile target = MakeMemFile(before.data(), before.size());
 
-  const char* written = WrittenCharset(source, target);
-  int first = Run(source, target, tornado);
+  // A layout of its own charset writes in it whatever the files say.
+  const char* written =
+      layout.charset ? nullptr : WrittenCharset(source, target);
+  int first = Run(source, target, layout);
   std::string after = ReadMemFile(target);
   // A run that appends nothing leaves the target as it was, mark included.
   std::string prepared = after == before ? before : Prepared(before);
@@ -161,12 +204,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     if (!StartsWith(after, prepared)) std::abort();
     std::string added = after.substr(prepared.size());
-    size_t first_end = prepared.find_first_of("\r\n");
-    // A file without a line end yet: CR LF for Tornado, the host's (LF here)
-    // for Maximus.
-    std::string eol = first_end == std::string::npos ? (tornado ? "\r\n" : "\n")
-                      : prepared[first_end] == '\n'  ? "\n"
-                                                     : "\r\n";
+    // Synchronet's reader ends a line at a LF alone.
+    size_t first_end = layout.switches[0] == 'S'
+                           ? prepared.find('\n')
+                           : prepared.find_first_of("\r\n");
+    if (layout.switches[0] == 'S' && first_end != std::string::npos &&
+        first_end > 0 && prepared[first_end - 1] == '\r') {
+      --first_end;
+    }
+    // A file without a line end yet: the host's (LF here) for a layout that
+    // asks for it, else CR LF.
+    std::string eol = first_end == std::string::npos
+                          ? (layout.host_line_ends ? "\n" : "\r\n")
+                      : prepared[first_end] == '\n' ? "\n"
+                                                    : "\r\n";
     char last = prepared.empty() ? '\n' : prepared.back();
     // A block starts on a line of its own: a lone CR at the end gets the LF
     // that completes it, any other last byte a line end.
@@ -175,8 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!StartsWith(added, completes)) std::abort();
       added.erase(0, completes.size());
     }
-    if (!WholeBlocks(added, tornado, eol)) std::abort();
-    if (Run(source, target, tornado, written) != 0) std::abort();
+    if (!WholeBlocks(added, layout.switches[0], eol)) std::abort();
+    if (Run(source, target, layout, written) != 0) std::abort();
     if (ReadMemFile(target) != after) std::abort();
   }
   close(source.fd);

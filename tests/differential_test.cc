@@ -8,6 +8,7 @@
 #include <random>
 
 #include "e2e.h"
+#include "targets/layout.h"
 
 namespace {
 
@@ -45,19 +46,34 @@ class Generator {
     return s;
   }
 
-  // A target in the selected layout, written by hand: keys in any case,
-  // remarks, other keys before the path, numbers in use, odd line ends and odd
-  // endings.
-  std::string Target(bool tornado) {
+  // A target in the layout the switch letter selects, written by hand: keys
+  // in any case, remarks, other keys before the path, numbers and codes in
+  // use, odd line ends and odd endings.
+  std::string Target(char sw) {
     std::string s;
     eol_ = Pick({"\r\n", "\r\n", "\n", "\r"});
+    if (sw == 'S') {
+      // A lone CR ends no line for Synchronet's reader.
+      if (eol_ == "\r") eol_ = "\n";
+      s += "[lib:Main]" + Eol();
+      fido_defined_ = Chance(2);
+      if (fido_defined_) {
+        s += "[lib:FidoNet]" + Eol();
+        if (Chance(2)) s += "\tcode_prefix=FN_" + Eol();
+      }
+    }
     int blocks = Below(5);
-    for (int i = 0; i < blocks; ++i)
-      s += tornado ? TornadoBlock() : MaximusBlock();
+    for (int i = 0; i < blocks; ++i) {
+      s += sw == 'T'   ? TornadoBlock()
+           : sw == 'M' ? MaximusBlock()
+                       : SynchronetBlock();
+    }
     if (Chance(5)) s += "; last remark" + Eol();
     switch (Below(6)) {
       case 0:  // the last line without a line end
-        s += tornado ? "Group ALL" : "End FileArea";
+        s += sw == 'T'   ? "Group ALL"
+             : sw == 'M' ? "End FileArea"
+                         : "path=c:\\f";
         break;
       case 1:
         s += "; remark without line end";
@@ -79,6 +95,22 @@ class Generator {
     if (Chance(5)) s += "; Area \"" + Name() + "\"" + Eol();
     if (Chance(6)) s += "Name Area " + Name() + Eol();
     s += "DLPath c:\\f\\" + Eol() + "FileList c:\\f\\files.bbs" + Eol();
+    return s;
+  }
+
+  // Areas found by area_tag in any case, by their short name, or by their
+  // code alone, in codes the new ones may collide with.
+  std::string SynchronetBlock() {
+    std::string library = fido_defined_ && Chance(2) ? "FidoNet" : "Main";
+    std::string s = "[dir:" + library + ":" +
+                    Pick({"T1", "FILES", "GAMES", "TAG2", "Desc"}) + "]" +
+                    Eol();
+    if (Chance(3)) s += "\tdescription=" + Name() + Eol();
+    if (Chance(2)) s += Pick({"name", "NAME"}) + "=" + Name() + Eol();
+    if (Chance(2))
+      s += Pick({"area_tag", "Area_Tag"}) + Gap() + "=" + Tag() + Eol();
+    if (Chance(6)) s += ";area_tag=" + Tag() + Eol();
+    s += "path=c:\\f\\" + Eol();
     return s;
   }
 
@@ -132,6 +164,7 @@ class Generator {
 
   std::mt19937 rng_;
   std::string eol_ = "\r\n";
+  bool fido_defined_ = false;
 };
 
 struct Outcome {
@@ -169,11 +202,12 @@ TEST(Differential, IndexedTargetsMatchRereading) {
   constexpr int kCases = 300;
   for (int seed = 1; seed <= kCases; ++seed) {
     Generator gen(static_cast<uint32_t>(seed));
-    bool tornado = seed % 2 == 0;
-    std::string sw = tornado ? "-T" : "-M";
+    const std::span<const TargetLayout* const> layouts = Layouts();
+    const TargetLayout& layout = *layouts[seed % layouts.size()];
+    std::string sw = std::string("-") + layout.switches[0];
     std::string source = gen.Source();
     std::optional<std::string> target;
-    if (seed % 7 != 0) target = gen.Target(tornado);
+    if (seed % 7 != 0) target = gen.Target(layout.switches[0]);
     SCOPED_TRACE("seed " + std::to_string(seed) + " " + sw + "\nsource:\n" +
                  Visible(source) + "\ntarget:\n" +
                  Visible(target.value_or("<none>")));
@@ -183,9 +217,10 @@ TEST(Differential, IndexedTargetsMatchRereading) {
       WriteBytes(*dir / "src", source);
       if (target) WriteBytes(*dir / "tgt", *target);
     }
-    // The reference is always the Linux build, whose new Maximus files get LF.
+    // The reference is always the Linux build, whose new files of a layout
+    // of the host's line ends get LF.
     std::string data = target ? target->substr(0, target->find('\x1A')) : "";
-    bool host_crlf = TestingWindowsBuild() && !tornado &&
+    bool host_crlf = TestingWindowsBuild() && layout.host_line_ends &&
                      data.find_first_of("\r\n") == std::string::npos;
     for (int run = 1; run <= 2; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));

@@ -232,6 +232,8 @@ Status ReadSynchronetIndex(InputFile& file, AreaIndex& index) {
   LineEnd first_end = LineEnd::kUnknown;
   while (NextLine(file, &line, &first_end)) {
     ++number;
+    // The reader's C strings end at a NUL.
+    line.resize(std::min(line.size(), line.find('\0')));
     std::string_view text = TrimmedStart(line);
     CountBlockLine(text.substr(0, text.find_first_of(" \t")), index);
     IniLine read = ParseIniLine(line);
