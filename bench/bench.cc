@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 
 #include "areas_list.h"
 #include "driver/run.h"
+#include "targets/layout.h"
 
 namespace {
 
@@ -140,12 +142,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf(
-      "%-7s %9s %-7s %8s %12s %8s %8s %8s %8s %8s %9s %9s %8s %8s %6s\n",
+      "%-10s %9s %-7s %8s %12s %8s %8s %8s %8s %8s %9s %9s %8s %8s %6s\n",
       "target", "areas", "run", "seconds", "areas/s", "MB/s", "peak MB",
       "-v MB", "floor s", "x floor", "durable s", "x durable", "wc -w s",
       "x wc", "x10");
-  const char* kinds[][2] = {{"-T", "tornado"}, {"-M", "maximus"}};
-  for (const auto& kind : kinds) {
+  for (const TargetLayout* layout : Layouts()) {
+    // Its switch, and its name as the table of figures shows it.
+    std::string title = layout->title;
+    for (char& c : title) c = static_cast<char>(std::tolower(c));
+    const std::string sw = std::string("-") + layout->switches[0];
+    const char* kind[] = {sw.c_str(), title.c_str()};
     double previous[2] = {0, 0};
     for (int64_t areas = 1000; areas <= max_areas; areas *= 10) {
       std::string source = work + "/ovxareas.ini";
@@ -223,7 +229,7 @@ int main(int argc, char** argv) {
                         m.seconds / durable.seconds);
         }
         std::printf(
-            "%-7s %9lld %-7s %8.3f %12.0f %8.1f %8.1f %8s %8.3f %8.2f %9s %9s "
+            "%-10s %9lld %-7s %8.3f %12.0f %8.1f %8.1f %8s %8.3f %8.2f %9s %9s "
             "%8.3f %8.2f %6s\n",
             kind[1], static_cast<long long>(areas),
             run == 0 ? "new" : "present", m.seconds, areas / m.seconds,

@@ -40,10 +40,15 @@ void ReadIndexName(WordReader& reader, std::string_view* word,
 // first word of every line that one of its keys, or a block key of any
 // layout, may begin.
 void CountBlockLine(std::string_view word, AreaIndex& index) {
+  static const std::vector<std::string> folded_keys = [] {
+    std::vector<std::string> keys;
+    for (const TargetLayout* layout : kLayouts)
+      keys.push_back(UpperCase(layout->block_key));
+    return keys;
+  }();
   index.block_lines.resize(std::size(kLayouts), 0);
   for (size_t i = 0; i < std::size(kLayouts); ++i) {
-    const TargetLayout& other = *kLayouts[i];
-    index.block_lines[i] += OpensBlock(other, word, UpperCase(other.block_key));
+    index.block_lines[i] += OpensBlock(*kLayouts[i], word, folded_keys[i]);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "targets/template.h"
@@ -75,7 +76,7 @@ std::string AsciiLower(std::string_view s) {
 
 bool StartsFolded(std::string_view s, std::string_view upper_prefix) {
   return s.size() >= upper_prefix.size() &&
-         AsciiUpper(s.substr(0, upper_prefix.size())) == upper_prefix;
+         FoldsTo(s.substr(0, upper_prefix.size()), upper_prefix);
 }
 
 // A line as xpdev's INI reader takes it apart.
@@ -110,29 +111,32 @@ std::string Unescaped(std::string_view s) {
   return out;
 }
 
-// key_name, section_name, is_eof and clean_value of xpdev/ini_file.c.
-IniLine ParseIniLine(std::string_view line) {
-  IniLine out;
-  if (!line.empty() && line[0] == '!' &&
-      AsciiUpper(TrimmedEnd(line)) == "!EOF") {
+// key_name, section_name, is_eof and clean_value of xpdev/ini_file.c. The
+// value's room is kept from one line to the next.
+void ParseIniLine(std::string_view line, IniLine& out) {
+  out.kind = IniLine::Kind::kBlank;
+  out.name = {};
+  out.value.clear();
+  out.literal = false;
+  if (!line.empty() && line[0] == '!' && FoldsTo(TrimmedEnd(line), "!EOF")) {
     out.kind = IniLine::Kind::kEnd;
-    return out;
+    return;
   }
   std::string_view p = TrimmedStart(line);
-  if (p.empty()) return out;
+  if (p.empty()) return;
   if (p[0] == ';') {
     out.kind = IniLine::Kind::kRemark;
-    return out;
+    return;
   }
   if (p[0] == '[') {
     size_t close = p.rfind(']');
     if (close == std::string_view::npos) {
       out.kind = IniLine::Kind::kBroken;
-      return out;
+      return;
     }
     out.kind = IniLine::Kind::kSection;
     out.name = Trimmed(p.substr(1, close - 1));
-    return out;
+    return;
   }
   size_t equal = p.find('=');
   size_t colon = p.find(':');
@@ -144,7 +148,7 @@ IniLine ParseIniLine(std::string_view line) {
   }
   if (at == std::string_view::npos) {
     out.kind = IniLine::Kind::kOther;
-    return out;
+    return;
   }
   out.kind = IniLine::Kind::kKey;
   out.name = TrimmedEnd(p.substr(0, at));
@@ -156,10 +160,15 @@ IniLine ParseIniLine(std::string_view line) {
     }
     out.value = Unescaped(value);
   } else {
-    out.value = TrimmedEnd(value);
+    out.value.assign(TrimmedEnd(value));
   }
   if (out.value.size() > kValueMax) out.value.resize(kValueMax);
-  out.value = out.value.substr(0, out.value.find('\xFF'));
+  out.value.resize(std::min(out.value.size(), out.value.find('\xFF')));
+}
+
+IniLine ParsedIniLine(std::string_view line) {
+  IniLine out;
+  ParseIniLine(line, out);
   return out;
 }
 
@@ -168,7 +177,7 @@ IniLine ParseIniLine(std::string_view line) {
 // internal code of every area, lower-case, as its data files are named.
 struct SynchronetFile {
   std::map<std::string, std::string> prefixes;
-  std::set<std::string> codes;
+  std::unordered_set<std::string> codes;
   // For each code a tag gives, the number its next collision tries first,
   // so that many tags of one code are numbered in one pass, not one each.
   std::map<std::string, int> next_numbers;
@@ -189,8 +198,30 @@ struct DirSection {
   bool has_tag = false;
   bool dropped = false;  // no ":" after its library
   int64_t line = 0;
-  std::string section;
 };
+
+// Takes the area's code as in use and its tag as present; false when its
+// library is not defined (yet).
+bool TakeDir(const DirSection& dir, SynchronetFile& state, AreaIndex& index,
+             std::string& scratch) {
+  auto found = state.prefixes.find(AsciiUpper(dir.library));
+  if (dir.dropped || dir.library.size() > kLibraryMax ||
+      found == state.prefixes.end()) {
+    return false;
+  }
+  scratch.assign(found->second).append(dir.code);
+  state.codes.insert(AsciiLower(scratch));
+  scratch.assign(dir.area_tag);
+  if (scratch.empty()) {
+    scratch.assign(dir.has_name ? dir.name : dir.code.substr(0, kShortNameMax));
+    std::replace(scratch.begin(), scratch.end(), ' ', '_');
+  }
+  for (char& c : scratch) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  AddNameLater(index.names, scratch);
+  return true;
+}
 
 // Reads the next line as fgets and the INI reader's truncnl do: up to a LF
 // (at most kLineMax bytes), its CR and LF dropped; the data ends at a 0x1A.
@@ -223,29 +254,41 @@ bool NextLine(InputFile& file, std::string* line, LineEnd* first_end) {
 
 Status ReadSynchronetIndex(InputFile& file, AreaIndex& index) {
   SynchronetFile& state = State(index);
-  std::vector<DirSection> dirs;
+  // Areas whose library no line before them defined: taken once every
+  // library is known.
+  std::vector<DirSection> later;
+  DirSection dir;
+  std::string scratch;
   enum class In { kNone, kLibrary, kDir } in = In::kNone;
   std::string* prefix = nullptr;
   bool prefix_read = false;
   std::string line;
+  IniLine read;
   int64_t number = 0;
   LineEnd first_end = LineEnd::kUnknown;
+  auto end_section = [&] {
+    if (in == In::kDir && !TakeDir(dir, state, index, scratch)) {
+      later.push_back(dir);
+    }
+    in = In::kNone;
+  };
   while (NextLine(file, &line, &first_end)) {
     ++number;
     // The reader's C strings end at a NUL.
     line.resize(std::min(line.size(), line.find('\0')));
     std::string_view text = TrimmedStart(line);
     CountBlockLine(text.substr(0, text.find_first_of(" \t")), index);
-    IniLine read = ParseIniLine(line);
+    ParseIniLine(line, read);
     // Blocks appended after it would never be read.
     if (read.kind == IniLine::Kind::kEnd) {
       return Status::Failure("target file has an !eof line", file.name(),
                              "line " + std::to_string(number) +
                                  ": Synchronet reads nothing after it");
     }
-    if (read.kind == IniLine::Kind::kBroken) in = In::kNone;
+    // The keys after it are not found in the section.
+    if (read.kind == IniLine::Kind::kBroken) end_section();
     if (read.kind == IniLine::Kind::kSection) {
-      in = In::kNone;
+      end_section();
       std::string_view name = read.name;
       if (StartsFolded(name, "LIB:")) {
         std::string library = AsciiUpper(name.substr(4).substr(0, kLibraryMax));
@@ -256,61 +299,49 @@ Status ReadSynchronetIndex(InputFile& file, AreaIndex& index) {
           in = In::kLibrary;
         }
       } else if (StartsFolded(name, "DIR:")) {
-        DirSection& dir = dirs.emplace_back();
+        dir = DirSection();
         dir.line = number;
-        dir.section = name;
         std::string_view rest = name.substr(4);
         size_t colon = rest.rfind(':');
         dir.dropped = colon == std::string_view::npos;
-        if (!dir.dropped) {
-          dir.library = rest.substr(0, colon);
-          dir.code = rest.substr(colon + 1).substr(0, kCodeMax);
-        }
+        dir.library = rest.substr(0, colon);
+        if (!dir.dropped) dir.code = rest.substr(colon + 1).substr(0, kCodeMax);
         in = In::kDir;
       }
       continue;
     }
     if (read.kind != IniLine::Kind::kKey) continue;
     // The loader takes the first line of a key in a section.
-    std::string key = AsciiUpper(read.name);
-    if (in == In::kLibrary && key == "CODE_PREFIX" && !prefix_read) {
+    if (in == In::kLibrary && !prefix_read &&
+        FoldsTo(read.name, "CODE_PREFIX")) {
       *prefix = read.value.substr(0, kCodeMax);
       prefix_read = true;
     }
     if (in != In::kDir) continue;
-    DirSection& dir = dirs.back();
-    if (key == "AREA_TAG") {
+    if (FoldsTo(read.name, "AREA_TAG")) {
       ++index.name_lines;
       if (!dir.has_tag) dir.area_tag = read.value.substr(0, kTagMax);
       dir.has_tag = true;
-    } else if (key == "NAME" && !dir.has_name) {
+    } else if (!dir.has_name && FoldsTo(read.name, "NAME")) {
       dir.name = read.value.substr(0, kShortNameMax);
       dir.has_name = true;
     }
   }
+  end_section();
   index.line_end = first_end;
   if (!file.status().ok()) return file.status();
-  for (const DirSection& dir : dirs) {
+  for (const DirSection& area : later) {
     // Synchronet drops such an area, and its loader then crashes on an area
     // after it: one appended would take the BBS down.
-    auto found = state.prefixes.find(AsciiUpper(dir.library));
-    if (dir.dropped || dir.library.size() > kLibraryMax ||
-        found == state.prefixes.end()) {
-      return Status::Failure(
-          "target file has an area Synchronet drops", file.name(),
-          "line " + std::to_string(dir.line) + ": [" + dir.section + "] " +
-              (dir.dropped ? "names no library"
-                           : "is of a library the file does not define"),
-          "(an area after it crashes Synchronet's loader: define the "
-          "library or remove the area first)");
-    }
-    state.codes.insert(AsciiLower(found->second + dir.code));
-    std::string tag = dir.area_tag;
-    if (tag.empty()) {
-      tag = dir.has_name ? dir.name : dir.code.substr(0, kShortNameMax);
-      std::replace(tag.begin(), tag.end(), ' ', '_');
-    }
-    AddNameLater(index.names, AsciiUpper(tag));
+    if (TakeDir(area, state, index, scratch)) continue;
+    return Status::Failure(
+        "target file has an area Synchronet drops", file.name(),
+        "line " + std::to_string(area.line) + ": [dir:" + area.library +
+            (area.dropped ? "] names no library"
+                          : ":" + area.code +
+                                "] is of a library the file does not define"),
+        "(an area after it crashes Synchronet's loader: define the library "
+        "or remove the area first)");
   }
   return Status();
 }
@@ -503,7 +534,7 @@ Status MakeSynchronetTemplate(const std::string& file,
                              "Synchronet reads 2047 bytes of a line, and the "
                              "rest as a line of its own");
     }
-    IniLine read = ParseIniLine(line);
+    IniLine read = ParsedIniLine(line);
     using Kind = IniLine::Kind;
     if (read.kind == Kind::kBlank || read.kind == Kind::kRemark) {
       Status s = AddTemplatePieces(file, i, line, plate);
