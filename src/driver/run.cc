@@ -48,14 +48,25 @@ void WriteUsage(Console& console) {
 
 void WriteHelp(Console& console) {
   WriteUsage(console);
-  const char* const kLines[] = {
+  const char* const kHead[] = {
       "",
       "Usage: ovx2bbs [options] <areas list> <file-area file> <switch>",
       "",
       "Appends every area of the Orvex areas list that the file-area file does",
-      "not hold yet, as Tornado 1.x [FileArea] blocks (-T, -t or /T) or as",
-      "numbered Maximus 3.x FileArea blocks (-M, -m or /M). The file-area file",
-      "is created when missing and is only ever appended to.",
+      "not hold yet, as blocks of the switch's layout (in either letter case,",
+      "or after /, as in /T):",
+  };
+  for (const char* line : kHead) WriteLine(console, line);
+  for (const TargetLayout* layout : Layouts()) {
+    std::string lead = std::string("  -") + layout->switches[0] + "  ";
+    for (const char* const* line = layout->help; *line != nullptr; ++line) {
+      WriteLine(console, lead + *line);
+      lead = "      ";
+    }
+  }
+  const char* const kOptions[] = {
+      "The file-area file is created when missing and is only ever appended",
+      "to.",
       "",
       "Options, given before the three arguments (looked for only when there",
       "are more than three):",
@@ -71,11 +82,17 @@ void WriteHelp(Console& console) {
       "                 area whose description it cut), a path with no \\ / or "
       ":",
       "  --exit-code    exit with 3 when areas were added (with -n: would be)",
-      "  --charset cp866|utf-8  the file-area file's charset, when its start",
-      "                 does not tell it",
+      "  --charset cp866|utf-8|cp437  the file-area file's charset, when its",
+      "                 start does not tell it (Synchronet: cp437 unless "
+      "given)",
       "  --template FILE  make each new area's block from FILE, a block of the",
       "                 layout with {name} {path} {filelist} {tag} {number}",
-      "  --print-template -T|-M  print the built-in block as such a template",
+      "                 (Synchronet: {code} {shortname} too)",
+  };
+  for (const char* line : kOptions) WriteLine(console, line);
+  WriteLine(console, "  --print-template " + SwitchChoice());
+  const char* const kLines[] = {
+      "                 print the built-in block of a layout as a template",
       "  --             end of the options: the next argument is the list",
       "  -h, --help, /? this text;  --version  the version",
       "",

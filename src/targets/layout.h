@@ -69,11 +69,14 @@ struct BbsReading {
 };
 
 struct TargetLayout {
-  const char* switches;   // "Tt": the letters after "-" or "/" that select it
-  const char* title;      // "Tornado"
-  const char* usage;      // "  -T - convert to Tornado 1.x BBS"
-  const char* block_key;  // "[FileArea]": the line that opens a block
-  const char* name_key;   // "Area": the key the layout names areas with
+  const char* switches;  // "Tt": the letters after "-" or "/" that select it
+  const char* title;     // "Tornado"
+  const char* usage;     // "  -T - convert to Tornado 1.x BBS"
+  // What --help says the layout's blocks are, a line or more (null-ended),
+  // after its switch: "Tornado 1.x [FileArea] blocks".
+  const char* const* help;
+  const char* block_key;      // "[FileArea]": the line that opens a block
+  const char* name_key;       // "Area": the key the layout names areas with
   const char* remark_starts;  // ";": the bytes a remark line begins with
   // The most bytes of a name the BBS keeps; longer ones are cut to fit, on
   // the list and in the file alike.

@@ -200,12 +200,16 @@ constexpr const char* kMaximusBlock[] = {
 constexpr const char* kMaximusOpenValues[] = {"{number}", "{tag}", nullptr};
 constexpr const char* kMaximusNameKeys[] = {"DESC", "DESCRIPTION", nullptr};
 
+constexpr const char* kMaximusHelp[] = {"numbered Maximus 3.x FileArea blocks",
+                                        nullptr};
+
 }  // namespace
 
 const TargetLayout kMaximusLayout = {
     .switches = "Mm",
     .title = "Maximus",
     .usage = "  -M - convert to Maximus 3.x BBS",
+    .help = kMaximusHelp,
     .block_key = "FileArea",
     .name_key = "Desc",
     .remark_starts = "%;",

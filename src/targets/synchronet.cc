@@ -623,6 +623,11 @@ constexpr const char* kSynchronetBlock[] = {
 constexpr const char* kSynchronetOpenValues[] = {"", nullptr};
 constexpr const char* kSynchronetNameKeys[] = {"AREA_TAG", nullptr};
 
+constexpr const char* kSynchronetHelp[] = {
+    "Synchronet 3.19+ [dir:LIB:CODE] sections of ctrl/file.ini,",
+    "in code page 437, library FidoNet (the template names another);",
+    "touch ctrl/recycle after a run for the BBS to read them", nullptr};
+
 }  // namespace
 
 std::string SynchronetCode(std::string_view tag) {
@@ -642,6 +647,7 @@ const TargetLayout kSynchronetLayout = {
     .switches = "Ss",
     .title = "Synchronet",
     .usage = "  -S - convert to Synchronet 3.19+ BBS (file.ini)",
+    .help = kSynchronetHelp,
     .block_key = "[dir:LIB:CODE]",
     .name_key = "area_tag",
     .remark_starts = ";",

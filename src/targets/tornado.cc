@@ -124,12 +124,16 @@ constexpr const char* kTornadoBlock[] = {
 constexpr const char* kTornadoOpenValues[] = {"", nullptr};
 constexpr const char* kTornadoNameKeys[] = {"NAME", "AREA", nullptr};
 
+constexpr const char* kTornadoHelp[] = {"Tornado 1.x [FileArea] blocks",
+                                        nullptr};
+
 }  // namespace
 
 const TargetLayout kTornadoLayout = {
     .switches = "Tt",
     .title = "Tornado",
     .usage = "  -T - convert to Tornado 1.x BBS",
+    .help = kTornadoHelp,
     .block_key = "[FileArea]",
     .name_key = "Area",
     .remark_starts = ";",
