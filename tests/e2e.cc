@@ -534,6 +534,18 @@ Reference Convert(const std::string& source, const std::string& prefix,
                             ref.bytes[first_end - 1] == '\r'
                         ? "\r\n"
                         : "\n";
+  if (std::string_view(sw) == "-S") {
+    // A Synchronet section ends where the next begins, or at the end; the
+    // first holds the library's section before its own.
+    const std::string opens = eol + "[dir:";
+    size_t at = ref.bytes.find(opens, kept);
+    if (at != std::string::npos) at = ref.bytes.find(opens, at + 1);
+    for (; at != std::string::npos; at = ref.bytes.find(opens, at + 1)) {
+      ref.ends.push_back(at + eol.size());
+    }
+    if (ref.bytes.size() > kept) ref.ends.push_back(ref.bytes.size());
+    return ref;
+  }
   std::string end = eol + ";" + eol;
   for (size_t at = ref.bytes.find(end, prefix.size()); at != std::string::npos;
        at = ref.bytes.find(end, at + 1)) {

@@ -32,6 +32,10 @@ const DiskCase kDiskCases[] = {
     {"TornadoAfterManyBatches", "-T", "; kept\r\n", 1500.3},
     {"MaximusAfterManyBatches", "-M", "; kept\r\n", 2100.7},
     {"TornadoRightAtABlockEnd", "-T", "", 700},
+    // The library's section goes with the first area, never alone (a
+    // remark before them, as the undo record is bigger than they are).
+    {"SynchronetInFirstBlock", "-S", std::string(200, ';') + "\r\n", 0.5},
+    {"SynchronetAfterManyBatches", "-S", "; kept\r\n", 1800.4},
     // The mark is cut before the first block; when that block fails, the mark
     // and what followed it are put back.
     {"MaximusAfterEndOfFileMark", "-M", "; kept\r\n\x1A", 0.5},

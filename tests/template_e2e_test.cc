@@ -119,6 +119,10 @@ const E2eCase kTemplateCases[] = {
     Refused("NameLineNotAsRead", "-T", "[FileArea]\nName {name} ({tag})\n",
             "template's name line is not as the BBS reads it: tpl:2: it must "
             "read Name \"{name}\""),
+    Refused("SynchronetPlaceholderInTornado", "-T",
+            "[FileArea]\nName \"{name}\"\nDLPath {code}\n",
+            "template has a placeholder the layout has no value for: tpl:3: "
+            "{code} and {shortname} are Synchronet's"),
     Refused("UnknownPlaceholder", "-T",
             "[FileArea]\nName \"{name}\"\nDLPath {Path}\n",
             "template has an unknown placeholder: tpl:3: {Path} (known: "

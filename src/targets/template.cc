@@ -348,6 +348,16 @@ Status Parse(const std::string& file, const std::vector<std::string>& lines,
     }
     s = AddPieces(check, i, line, plate);
     if (!s.ok()) return s;
+    // A code and a short name are made only by a layout that works them out.
+    for (const BlockTemplate::Piece& piece : plate->pieces) {
+      bool extra = piece.part == BlockTemplate::Part::kCode ||
+                   piece.part == BlockTemplate::Part::kShortName;
+      if (extra && layout.prepare_block == nullptr) {
+        return check.Fail(
+            i, "template has a placeholder the layout has no value for",
+            "{code} and {shortname} are Synchronet's");
+      }
+    }
   }
   if (name_lines == 0) {
     return Status::Failure("template has no name line", file, "",
