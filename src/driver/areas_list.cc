@@ -1,6 +1,6 @@
 #include "driver/areas_list.h"
 
-#include "targets/block.h"
+#include "text/area.h"
 #include "text/charset.h"
 
 namespace {

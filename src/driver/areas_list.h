@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "targets/layout.h"
+#include "text/area.h"
 #include "text/charset.h"
 #include "text/input_file.h"
 #include "text/status.h"

@@ -2,11 +2,6 @@
 
 #include "text/console.h"
 
-bool IsUnixPath(std::string_view path) {
-  return path.find('/') != std::string_view::npos &&
-         path.find('\\') == std::string_view::npos;
-}
-
 std::string_view BlockLineEnd(LineEnd file_line_end, bool host_line_ends) {
   LineEnd end = file_line_end;
   // Maximus for Unix keeps a CR as part of each value it reads: a new file, or

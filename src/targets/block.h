@@ -6,11 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "text/area.h"
 #include "text/input_file.h"
 #include "text/target_file.h"
-
-// True for a path written the Unix way: with "/" and no "\\".
-bool IsUnixPath(std::string_view path);
 
 // The line end a block gets: the file's own, or for a file that has none yet
 // CR LF, or the host's where the layout asks for it.

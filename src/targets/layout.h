@@ -14,16 +14,10 @@
 #include <vector>
 
 #include "targets/names.h"
+#include "text/area.h"
 #include "text/input_file.h"
 #include "text/target_file.h"
 #include "text/words.h"
-
-// The area being converted.
-struct AreaEntry {
-  std::string name;
-  std::string path;
-  std::string tag;  // as written in the list
-};
 
 // What the file holds, as read when it was opened, and every block appended
 // since.
@@ -94,7 +88,7 @@ struct TargetLayout {
 
   // The block appended for an area, as template lines (template.h), ending
   // with a null: what a run writes without --template.
-  const char* const* block_lines;
+  const char* const* built_in_block;
   // A template's first line: the block key and one of these (null-ended).
   const char* const* open_values;
   // The line a template's block ends with, or null.

@@ -655,7 +655,7 @@ const TargetLayout kSynchronetLayout = {
     .key_starts = MakeLineStarts(""),
     .read_line = nullptr,
     .finish_index = nullptr,
-    .block_lines = kSynchronetBlock,
+    .built_in_block = kSynchronetBlock,
     .open_values = kSynchronetOpenValues,
     .end_line = nullptr,
     .name_line = "area_tag={tag}",

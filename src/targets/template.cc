@@ -384,7 +384,8 @@ Status Parse(const std::string& file, const std::vector<std::string>& lines,
 
 BlockTemplate BuiltInTemplate(const TargetLayout& layout) {
   std::vector<std::string> lines;
-  for (const char* const* line = layout.block_lines; *line != nullptr; ++line) {
+  for (const char* const* line = layout.built_in_block; *line != nullptr;
+       ++line) {
     lines.push_back(*line);
   }
   BlockTemplate plate;
@@ -395,7 +396,8 @@ BlockTemplate BuiltInTemplate(const TargetLayout& layout) {
 
 std::string BuiltInTemplateText(const TargetLayout& layout) {
   std::string text;
-  for (const char* const* line = layout.block_lines; *line != nullptr; ++line) {
+  for (const char* const* line = layout.built_in_block; *line != nullptr;
+       ++line) {
     text += std::string(*line) + "\r\n";
   }
   return text;
