@@ -10,11 +10,6 @@ constexpr size_t kReadBytes = 64 * 1024;
 
 }  // namespace
 
-AddedListing::~AddedListing() {
-  int ignored = 0;
-  if (scratch_ != kNoHandle) PlatformClose(scratch_, &ignored);
-}
-
 void AddedListing::Add(int64_t number, std::string_view name,
                        std::string_view path) {
   held_ += "  ";
@@ -35,10 +30,7 @@ void AddedListing::Add(int64_t number, std::string_view name,
 }
 
 void AddedListing::MoveToScratch() {
-  int err = 0;
-  if (scratch_ == kNoHandle) scratch_ = PlatformOpenScratch(&err);
-  if (scratch_ != kNoHandle &&
-      PlatformWriteAll(scratch_, held_.data(), held_.size(), &err)) {
+  if (scratch_.Append(held_)) {
     written_ += static_cast<int64_t>(held_.size());
     held_.clear();
     return;
@@ -53,17 +45,16 @@ Status AddedListing::ForEachLine(
   std::string pending;
   std::vector<char> chunk(kReadBytes);
   for (int64_t at = 0; at < written_;) {
-    int err = 0;
     size_t want = static_cast<size_t>(
         std::min<int64_t>(written_ - at, static_cast<int64_t>(chunk.size())));
-    long got = PlatformReadAt(scratch_, at, chunk.data(), want, &err);
-    if (got <= 0) {
+    size_t got = 0;
+    std::string reason = "it is shorter";
+    if (!scratch_.ReadAt(at, chunk.data(), want, &got, &reason) || got == 0) {
       return Status::Failure("cannot read back the listing of areas added",
-                             "scratch file",
-                             got < 0 ? PlatformReason(err) : "it is shorter");
+                             "scratch file", reason);
     }
-    at += got;
-    pending.append(chunk.data(), static_cast<size_t>(got));
+    at += static_cast<int64_t>(got);
+    pending.append(chunk.data(), got);
     size_t start = 0;
     for (size_t end; (end = pending.find('\n', start)) != std::string::npos;
          start = end + 1) {

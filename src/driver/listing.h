@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "text/platform.h"
+#include "text/scratch_file.h"
 #include "text/status.h"
 
 class AddedListing {
  public:
   AddedListing() = default;
-  ~AddedListing();
+  ~AddedListing() = default;
   AddedListing(const AddedListing&) = delete;
   AddedListing& operator=(const AddedListing&) = delete;
 
@@ -32,7 +32,7 @@ class AddedListing {
   void MoveToScratch();
 
   std::string held_;  // lines, each ended with "\n"
-  PlatformHandle scratch_ = kNoHandle;
+  ScratchFile scratch_;
   int64_t written_ = 0;  // the lines before held_, in the scratch file
   bool memory_only_ = false;
   int64_t lines_ = 0;
