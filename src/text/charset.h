@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/input_file.h"
+#include "text/text_format.h"
 
 // What the bytes at the start of UTF-8 text begin with.
 enum class Utf8Found {

@@ -11,16 +11,7 @@
 #include <vector>
 
 #include "text/status.h"
-
-constexpr unsigned char kCr = 0x0D;
-constexpr unsigned char kLf = 0x0A;
-constexpr unsigned char kEndOfFileMark = 0x1A;
-
-// How lines end in a file, as far as it has been read.
-enum class LineEnd { kUnknown, kCrLf, kLf };
-
-// How a file's text is encoded.
-enum class Charset { kCp866, kUtf8, kCp437 };
+#include "text/text_format.h"
 
 // How many bytes of a file are read at a time.
 constexpr size_t kWindowBytes = 64 * 1024;
