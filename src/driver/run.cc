@@ -262,11 +262,11 @@ std::string Shown(std::string_view text, Charset held, bool utf8) {
 }
 
 // One line per area appended, in a layout to read at a glance.
-Status WriteAddedList(Console& console, Conversion& run, bool dry,
+Status WriteAddedList(Console& console, Conversion& conversion, bool dry,
                       Charset held) {
-  if (run.added.empty()) return Status();
+  if (conversion.added.empty()) return Status();
   WriteLine(console, dry ? "Would add:" : "Added:");
-  return run.added.ForEachLine([&](std::string_view line) {
+  return conversion.added.ForEachLine([&](std::string_view line) {
     WriteLine(console, Shown(line, held, console.ShowsUtf8()));
   });
 }
@@ -277,10 +277,10 @@ class Converter {
   Converter(const CommandLine& line, const BlockTemplate& plate,
             const RunSettings& settings, Console& console, Reporter& reporter)
       : line_(line), plate_(plate), console_(console), reporter_(reporter) {
-    run_.list_name = line.list;
-    run_.keep_added = line.verbose;
-    run_.reread_every_area = settings.reread_every_area;
-    run_.quiet = line.quiet;
+    conversion_.list_name = line.list;
+    conversion_.keep_added = line.verbose;
+    conversion_.reread_every_area = settings.reread_every_area;
+    conversion_.quiet = line.quiet;
   }
 
   Status Run() {
@@ -297,7 +297,7 @@ class Converter {
     if (s.ok()) s = target_->ReadIndex(charset);
     if (s.ok()) {
       AreaListReader areas(list_, charset, line_.strict);
-      s = ConvertAreas(areas, *target_, console_, reporter_, run_);
+      s = ConvertAreas(areas, *target_, console_, reporter_, conversion_);
     }
     // Status 0 means the blocks are on the disk: they are flushed there
     // before the count says how many there are. The blocks of the areas
@@ -309,16 +309,17 @@ class Converter {
     if (!s.ok()) return s;
     if (!line_.quiet) {
       console_.EndLine();
-      WriteLine(console_, "Total " + std::to_string(run_.new_area_count) +
+      WriteLine(console_, "Total " +
+                              std::to_string(conversion_.new_area_count) +
                               " new area(s)");
     }
     if (line_.verbose) {
-      return WriteAddedList(console_, run_, line_.dry_run, charset);
+      return WriteAddedList(console_, conversion_, line_.dry_run, charset);
     }
     return Status();
   }
 
-  int64_t added() const { return run_.new_area_count; }
+  int64_t added() const { return conversion_.new_area_count; }
 
  private:
   // Opens the file-area file and takes its lock, waiting for another run that
@@ -432,7 +433,7 @@ class Converter {
   const BlockTemplate& plate_;
   Console& console_;
   Reporter& reporter_;
-  Conversion run_;
+  Conversion conversion_;
   std::unique_ptr<AreaFile> target_;
   InputFile list_;
   bool target_is_stdout_ = false;
@@ -440,10 +441,10 @@ class Converter {
 
 // Writes out the console and tells the failure, if any: a failed run never
 // exits as a success.
-int Finish(Console& console, Reporter& reporter, const Status& run,
+int Finish(Console& console, Reporter& reporter, const Status& outcome,
            int status) {
   Status told = console.Flush();
-  const Status& failure = run.ok() ? told : run;
+  const Status& failure = outcome.ok() ? told : outcome;
   if (failure.ok()) return status;
   reporter.Failure(failure);
   return kExitFailed;
