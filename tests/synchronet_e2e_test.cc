@@ -231,6 +231,17 @@ const E2eCase kSynchronetCases[] = {
             "[dir:Other:X] is of a library the file does not define (an area "
             "after it crashes Synchronet's loader: define the library or "
             "remove the area first)\n"),
+    // Synchronet reads the mark as bytes of the first line, which then opens
+    // no library.
+    Refused("ByteOrderMarkHidesTheLibrary",
+            "\xEF\xBB\xBF[lib:Main]\n[dir:Main:X]\nname=x\n", "-S",
+            "ovx2bbs: target file has an area Synchronet drops: tgt: line 2: "
+            "[dir:Main:X] is of a library the file does not define (an area "
+            "after it crashes Synchronet's loader: define the library or "
+            "remove the area first)\n"),
+    Row("ByteOrderMarkBeforeARootKey", "AREA x c:\\x\r\n",
+        "\xEF\xBB\xBFmin_dspace=1G\n[lib:FidoNet]\n", "+",
+        Fido("X", "X", "x", "C:\\X", "\n")),
     Refused("EndOfFileDirective", "[lib:Main]\r\n!EOF\r\n; notes\r\n", "-S",
             "ovx2bbs: target file has an !eof line: tgt: line 2: Synchronet "
             "reads nothing after it\n"),

@@ -266,6 +266,11 @@ Status ReadSynchronetIndex(InputFile& file, AreaIndex& index) {
   IniLine read;
   int64_t number = 0;
   LineEnd first_end = LineEnd::kUnknown;
+  // Synchronet's reader takes a byte-order mark for bytes of the first line.
+  if (file.Fill() && file.window_offset() == 0 && file.pos() == 3 &&
+      std::memcmp(file.window(), "\xEF\xBB\xBF", 3) == 0) {
+    file.set_pos(0);
+  }
   auto end_section = [&] {
     if (in == In::kDir && !TakeDir(dir, state, index, scratch)) {
       later.push_back(dir);
