@@ -185,6 +185,19 @@ const E2eCase kSynchronetCases[] = {
     // its own.
     Row("LastLineWithoutLineEnd", "AREA x c:\\x\r\n", "[lib:FidoNet]\r\nmax=1",
         "+", "\r\n" + Fido("X", "X", "x", "C:\\X", "\r\n")),
+    // The listing names each area appended by its code.
+    {"VerboseListsCodes",
+     {"-v", "src", "tgt", "-S"},
+     {{"src", "AREA fido.news c:\\n DESC News\r\nAREA FIDO_NEWS c:\\m\r\n"},
+      {"tgt", "[lib:FidoNet]\n"}},
+     Console("++") + "Added:\r\n  FIDO_NEWS  \"News\"  C:\\N\r\n  FIDO_NEWS_2  "
+                     "\"FIDO_NEWS\"  C:\\M\r\n",
+     "",
+     0,
+     {{"tgt",
+       "[lib:FidoNet]\n" +
+           Fido("FIDO_NEWS", "News", "fido.news", "C:\\N", "\n") +
+           Fido("FIDO_NEWS_2", "FIDO_NEWS", "FIDO_NEWS", "C:\\M", "\n")}}},
     {"SysopsTemplate",
      {"--template", "tpl", "src", "tgt", "-S"},
      {{"src", "AREA nodediff c:\\n DESC Diffs\r\n"},

@@ -71,7 +71,8 @@ Status ConvertArea(ListArea& area, AreaFile& target, Console& console,
   if (added) {
     ++run.new_area_count;
     if (run.keep_added) {
-      run.added.Add(result.number, area.entry.name, area.entry.path);
+      run.added.Add(result.number, result.code, area.entry.name,
+                    area.entry.path);
     }
   }
   if (result.outcome == AreaOutcome::kRepeated) {

@@ -10,13 +10,17 @@ constexpr size_t kReadBytes = 64 * 1024;
 
 }  // namespace
 
-void AddedListing::Add(int64_t number, std::string_view name,
-                       std::string_view path) {
+void AddedListing::Add(int64_t number, std::string_view code,
+                       std::string_view name, std::string_view path) {
   held_ += "  ";
   if (number != 0) {
     std::string digits = std::to_string(number);
     if (digits.size() < 5) held_.append(5 - digits.size(), ' ');
     held_ += digits;
+    held_ += "  ";
+  }
+  if (!code.empty()) {
+    held_ += code;
     held_ += "  ";
   }
   // Names and paths are words of the list: they hold no line end.

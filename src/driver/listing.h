@@ -21,9 +21,10 @@ class AddedListing {
   AddedListing(const AddedListing&) = delete;
   AddedListing& operator=(const AddedListing&) = delete;
 
-  // An area appended: its number (0 for a layout without numbers), name and
-  // path, in the file's charset.
-  void Add(int64_t number, std::string_view name, std::string_view path);
+  // An area appended: its number (0 for a layout without numbers), its code
+  // (empty for a layout without codes), name and path, in the file's charset.
+  void Add(int64_t number, std::string_view code, std::string_view name,
+           std::string_view path);
   bool empty() const { return lines_ == 0; }
   // Hands every line, in order and without its line end, to show.
   Status ForEachLine(const std::function<void(std::string_view)>& show);

@@ -74,7 +74,7 @@ void WriteHelp(Console& console) {
       "create,",
       "                 cut and append nothing",
       "  -v, --verbose  after the count, list each area appended: its number",
-      "                 (Maximus), its name and its path",
+      "                 (Maximus) or code (Synchronet), its name and its path",
       "  -q, --quiet    no title, marks or count: only what -v lists and what",
       "                 went wrong (for cron)",
       "  --strict       pass over, instead of appending, an area the list's",

@@ -157,6 +157,8 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaAdded* added) {
   file_.EndBlock();
   // A block that names itself by its tag has no number to tell.
   added->number = plate_->numbered ? taken : 0;
+  // Valid until the next area is added.
+  added->code = extras_.code;
   added->outcome = AreaOutcome::kAdded;
   if (reindexed_) added_.insert(key_);
   return Status();

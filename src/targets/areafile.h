@@ -28,6 +28,7 @@ enum class AreaOutcome {
 struct AreaAdded {
   AreaOutcome outcome = AreaOutcome::kPresent;
   int64_t number = 0;  // of the block appended; 0 for a layout without numbers
+  std::string_view code;      // of the block appended, for a layout with codes
   const char* why = nullptr;  // why it was refused
 };
 
