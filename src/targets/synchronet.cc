@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
-#include <unordered_set>
 #include <vector>
 
 #include "targets/template.h"
@@ -174,18 +174,22 @@ IniLine ParsedIniLine(std::string_view line) {
 
 // What the index keeps of a Synchronet file: its libraries (by name in
 // capitals, cut as the loader keeps them) with their code prefixes, and the
-// internal code of every area, lower-case, as its data files are named.
+// internal code of every area, lower-case, as its data files are named (kept
+// as hashes, as names are: a million codes take 16 bytes each).
 struct SynchronetFile {
   std::map<std::string, std::string> prefixes;
-  std::unordered_set<std::string> codes;
+  NameSet codes;
   // For each code a tag gives, the number its next collision tries first,
   // so that many tags of one code are numbered in one pass, not one each.
   std::map<std::string, int> next_numbers;
 };
 
+// Held by a pointer, since the set of codes cannot be copied.
 SynchronetFile& State(AreaIndex& index) {
-  if (!index.layout_state.has_value()) index.layout_state = SynchronetFile();
-  return std::any_cast<SynchronetFile&>(index.layout_state);
+  if (!index.layout_state.has_value()) {
+    index.layout_state = std::make_shared<SynchronetFile>();
+  }
+  return *std::any_cast<std::shared_ptr<SynchronetFile>&>(index.layout_state);
 }
 
 // An area as the file's lines give it, until every library is known.
@@ -210,7 +214,7 @@ bool TakeDir(const DirSection& dir, SynchronetFile& state, AreaIndex& index,
     return false;
   }
   scratch.assign(found->second).append(dir.code);
-  state.codes.insert(AsciiLower(scratch));
+  AddNameLater(state.codes, AsciiLower(scratch));
   scratch.assign(dir.area_tag);
   if (scratch.empty()) {
     scratch.assign(dir.has_name ? dir.name : dir.code.substr(0, kShortNameMax));
@@ -382,15 +386,15 @@ void PrepareSynchronetBlock(AreaIndex& index, const BlockTemplate& plate,
   const std::string prefix = AsciiLower(found->second);
   const std::string base = SynchronetCode(entry.tag);
   std::string code = base;
-  // A code in use gets "_2", "_3" and on, the base cut to leave room.
-  if (state.codes.count(prefix + AsciiLower(code)) != 0) {
+  // A code in use gets "_2", "_3" and on, the base cut to leave room; the
+  // first free one is taken.
+  if (AddName(state.codes, prefix + AsciiLower(code)) != NameWas::kNew) {
     int& n = state.next_numbers.try_emplace(prefix + base, 2).first->second;
     do {
       std::string suffix = "_" + std::to_string(n++);
       code = base.substr(0, kCodeMax - suffix.size()) + suffix;
-    } while (state.codes.count(prefix + AsciiLower(code)) != 0);
+    } while (AddName(state.codes, prefix + AsciiLower(code)) != NameWas::kNew);
   }
-  state.codes.insert(prefix + AsciiLower(code));
   extras->code = code;
   extras->short_name = entry.tag;
   CutName(extras->short_name, plate.short_name_max, index.charset);
