@@ -263,6 +263,37 @@ const E2eCase kSynchronetCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Synchronet, testing::ValuesIn(kSynchronetCases),
                          RowName());
 
+// The bundled example into Synchronet's own stock file.ini: every byte of it
+// kept, its GAMES area (found by its short name) left alone, the Cyrillic
+// area passed over, the rest after the FidoNet library's section.
+TEST(SynchronetStockFile, TakesTheExample) {
+  ScratchDir dir;
+  auto read = [](const std::string& path) {
+    auto bytes = ReadBytes(path);
+    if (!bytes) ADD_FAILURE() << "missing " << path;
+    return bytes.value_or("");
+  };
+  const std::string before =
+      read(std::string(OVX2BBS_FIXTURES) + "/synchronet-file.ini");
+  WriteBytes(dir / "ovxareas.ini",
+             read(std::string(OVX2BBS_EXAMPLES) + "/ovxareas.ini"));
+  WriteBytes(dir / "file.ini", before);
+  RunResult r = RunProgram(dir.path(), {"ovxareas.ini", "file.ini", "-S"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Visible(r.out), Visible(Console("++++++++.++")));
+  EXPECT_EQ(r.err,
+            "ovx2bbs: ovxareas.ini:24: warning: area RUSSOFT is passed over: "
+            "its name or path holds a character that code page 437 lacks, the "
+            "charset of the file-area file\n");
+  const std::string after = ReadBytes(dir / "file.ini").value_or("");
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  EXPECT_EQ(Visible(after), Visible(read(std::string(OVX2BBS_FIXTURES) +
+                                         "/synchronet-file.expected")));
+  r = RunProgram(dir.path(), {"-q", "ovxareas.ini", "file.ini", "-S"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadBytes(dir / "file.ini").value_or(""), after);
+}
+
 // Templates refused before anything is touched, with what is wrong and where.
 struct TemplateRow {
   const char* name;
