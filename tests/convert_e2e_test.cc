@@ -183,6 +183,16 @@ const E2eCase kTornadoCases[] = {
     // A lead byte followed by what cannot continue it is not UTF-8.
     Case("Cp866ListWithUtf8LeadByte", "-T", "AREA \xE0\xE3\xE1 c:\\a\\", "",
          "+", Tornado("\x90\x93\x91", "C:\\A\\")),
+    // Bytes after an end-of-file mark are no data: a file whose data is empty
+    // takes the list's charset, whatever follows its mark (cut off by the
+    // append).
+    {"BytesAfterTheMarkTellNoCharset",
+     {"src", "tgt", "-T"},
+     {{"src", "AREA r c:\\r\\ DESC \xE0\xE3\xE1"}, {"tgt", "\x1A\xD1\x84"}},
+     Console("+"),
+     "",
+     0,
+     {{"tgt", Tornado("\xE0\xE3\xE1", "C:\\R\\")}}},
     // Only the first window tells: plain ASCII there leaves code page 866.
     Case("Cp866AfterAsciiWindow", "-T",
          "; " + kWindowOfAscii + "\r\nAREA \xE0\xE3\xE1 c:\\a\\", "", "+",

@@ -157,8 +157,17 @@ bool InputFile::FillSlow() {
   }
   if (!start_seen_) {
     start_seen_ = true;
+    // Bytes after an end-of-file mark are no data (the first append cuts
+    // them off): they tell no charset.
+    const void* mark = std::memchr(window_.data(), kEndOfFileMark, len_);
+    const size_t data =
+        mark == nullptr
+            ? len_
+            : static_cast<size_t>(static_cast<const unsigned char*>(mark) -
+                                  window_.data());
     Utf8Verdict verdict =
-        JudgeUtf8(window_.data(), len_, lead_held_ || len_ == window_.size());
+        JudgeUtf8(window_.data(), data,
+                  mark == nullptr && (lead_held_ || len_ == window_.size()));
     ascii_only_ = verdict == Utf8Verdict::kAsciiSoFar;
     bool marked = StartsWithByteOrderMark(window_.data(), len_);
     if (marked) {
