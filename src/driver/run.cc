@@ -312,8 +312,8 @@ class Converter {
 // exits as a success.
 int Finish(Console& console, Reporter& reporter, const Status& run,
            int status) {
-  Status told = console.Flush();
-  const Status& failure = run.ok() ? told : run;
+  console.Flush();
+  const Status& failure = run.ok() ? console.status() : run;
   if (failure.ok()) return status;
   reporter.Failure(failure);
   return kExitFailed;

@@ -1,6 +1,7 @@
 #include "targets/template.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -244,7 +245,11 @@ BlockTemplate BuiltInTemplate(const TargetLayout& layout) {
     lines.push_back(*line);
   }
   BlockTemplate plate;
-  Parse("built-in", lines, layout, &plate);
+  // The layout's own block always parses: --print-template prints each, and
+  // the tests read what it prints back as a template.
+  Status parsed = Parse("built-in", lines, layout, &plate);
+  assert(parsed.ok());
+  static_cast<void>(parsed);
   return plate;
 }
 

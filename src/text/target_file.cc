@@ -104,7 +104,7 @@ TargetFile::TargetFile() = default;
 
 TargetFile::~TargetFile() {
   // The undo record outlives only a run that died.
-  if (record_made_) Sync();
+  if (record_made_) static_cast<void>(Sync());
   int ignored = 0;
   if (handle_ != kNoHandle) PlatformClose(handle_, &ignored);
   if (place_) PlatformClosePlace(place_.get());
