@@ -303,15 +303,28 @@ long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err) {
   return static_cast<long>(got);
 }
 
+// A read at an offset moves the position of a handle opened for plain reads,
+// so the position is put back after it.
 long PlatformReadAt(PlatformHandle h, int64_t offset, void* buf, size_t n,
                     int* err) {
+  LARGE_INTEGER none = {};
+  LARGE_INTEGER was = {};
+  if (!SetFilePointerEx(Win(h), none, &was, FILE_CURRENT)) {
+    *err = static_cast<int>(GetLastError());
+    return -1;
+  }
   OVERLAPPED at = {};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
-  if (!ReadFile(Win(h), buf, static_cast<DWORD>(n), &got, &at)) {
-    DWORD code = GetLastError();
-    if (code == ERROR_HANDLE_EOF) return 0;
+  bool read = ReadFile(Win(h), buf, static_cast<DWORD>(n), &got, &at);
+  DWORD code = read ? NO_ERROR : GetLastError();
+  if (!SetFilePointerEx(Win(h), was, nullptr, FILE_BEGIN)) {
+    *err = static_cast<int>(GetLastError());
+    return -1;
+  }
+  if (!read && code == ERROR_HANDLE_EOF) return 0;
+  if (!read) {
     *err = static_cast<int>(code);
     return -1;
   }
