@@ -171,16 +171,22 @@ std::string UndoText(const UndoRecord& record) {
 }
 
 std::string BatchText(std::string_view batch, const std::vector<size_t>& ends) {
+  static const char kDigits[] = "0123456789abcdef";
   std::string line = "batch " + Hex(batch.substr(0, kFirstBytes));
+  line.reserve(line.size() + ends.size() * 16 + 1);
   size_t from = 0;
   for (size_t end : ends) {
     BlockSum sum;
     sum.Add(reinterpret_cast<const unsigned char*>(batch.data()) + from,
             end - from);
-    char text[32];
-    std::snprintf(text, sizeof text, " %zu:%08x", end - from,
-                  static_cast<unsigned>(sum.Value()));
-    line += text;
+    char text[32] = {' '};
+    char* at = std::to_chars(text + 1, text + 21, end - from).ptr;
+    *at++ = ':';
+    uint32_t value = sum.Value();
+    for (int shift = 28; shift >= 0; shift -= 4) {
+      *at++ = kDigits[(value >> shift) & 15];
+    }
+    line.append(text, static_cast<size_t>(at - text));
     from = end;
   }
   return line + "\n";
@@ -575,6 +581,11 @@ Status TargetFile::Repair(Repaired* repaired) {
   if (!disk_ || !place_->room_beside) return Status();
   const std::string record_name = RecordName();
   int err = 0;
+  // A draft of a record, left by a run stopped while it wrote one, is none:
+  // under the lock it goes. One that cannot go is in the way only of a run
+  // that appends, which then says why.
+  if (!discard_) PlatformRemoveBeside(*place_, record_draft_, &err);
+  err = 0;
   PlatformHandle h = PlatformOpenBeside(*place_, record_, &err);
   if (h == kNoHandle) {
     if (err == 0) return Status();
