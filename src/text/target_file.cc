@@ -570,6 +570,14 @@ bool CheckBatches(RecordLines& lines, PlatformHandle h, int64_t length,
 
 }  // namespace
 
+// After a failed fsync nothing is synced again, not even by a request to stop,
+// which would then remove the record.
+Status TargetFile::SyncFailed(Status failure) {
+  PlatformRemoveAtStop(nullptr, kNoHandle, "");
+  sync_failed_ = failure;
+  return failure;
+}
+
 Status TargetFile::FailRecord(const char* action, int err) const {
   return Status::Failure(
       std::string(action) + " the undo record of target file", RecordName(),
@@ -697,14 +705,15 @@ Status TargetFile::Repair(Repaired* repaired) {
        !PlatformWriteAll(handle_, record.tail.data(), record.tail.size(),
                          &err) ||
        !PlatformSync(handle_, &err) || !PlatformRewind(handle_, &err))) {
-    return sync_failed_ = Fail("cannot write", err);
+    return SyncFailed(Fail("cannot write", err));
   }
   if (!PlatformRemoveBeside(*place_, record_, &err)) {
     return FailRecord("cannot remove", err);
   }
   if (!PlatformSyncFolder(*place_, &err)) {
-    return Status::Failure("cannot remove the undo record of target file",
-                           RecordName(), PlatformReason(err), kMayComeBack);
+    return SyncFailed(
+        Status::Failure("cannot remove the undo record of target file",
+                        RecordName(), PlatformReason(err), kMayComeBack));
   }
   return Status();
 }
@@ -850,7 +859,7 @@ Status TargetFile::MakeUndoRecord() {
   if (!PlatformSync(h, &err)) {
     int ignored = 0;
     PlatformRemoveBeside(*place_, record_draft_, &ignored);
-    return sync_failed_ = FailRecord("cannot make", err);
+    return SyncFailed(FailRecord("cannot make", err));
   }
   if (!PlatformRenameBeside(*place_, record_draft_, record_, &err)) {
     int ignored = 0;
@@ -861,7 +870,7 @@ Status TargetFile::MakeUndoRecord() {
   // Beside a file that has not changed, the record is harmless: the next run
   // removes it. So it stays when the folder cannot be synced.
   if (!PlatformSyncFolder(*place_, &err)) {
-    return sync_failed_ = FailRecord("cannot make", err);
+    return SyncFailed(FailRecord("cannot make", err));
   }
   PlatformRemoveAtStop(place_.get(), handle_, record_);
   return Status();
@@ -897,8 +906,9 @@ Status TargetFile::RemoveUndoRecord() {
   // Should the record come back after a power cut, the next run takes back
   // blocks that are this run's, and appends them again.
   if (!PlatformSyncFolder(*place_, &err)) {
-    return Status::Failure("cannot remove the undo record of target file",
-                           RecordName(), PlatformReason(err), kMayComeBack);
+    return SyncFailed(
+        Status::Failure("cannot remove the undo record of target file",
+                        RecordName(), PlatformReason(err), kMayComeBack));
   }
   record_made_ = false;
   return Status();
@@ -971,14 +981,14 @@ Status TargetFile::Sync() {
   // Left in place when the blocks may not be durable or whole: the next run
   // then takes this run's blocks back.
   if (appended_ && !PlatformSync(handle_, &err)) {
-    sync_failed_ = Fail("cannot write", err);
-    return sync_status_ = s.ok() ? sync_failed_ : s;
+    Status failed = SyncFailed(Fail("cannot write", err));
+    return sync_status_ = s.ok() ? failed : s;
   }
   Status removed;
   if (record_made_ && !partial_left_) {
     removed = RemoveUndoRecord();
   } else if (place_->created && !PlatformSyncFolder(*place_, &err)) {
-    removed = Fail("cannot write", err);
+    removed = SyncFailed(Fail("cannot write", err));
   }
   return sync_status_ = s.ok() ? removed : s;
 }

@@ -133,6 +133,7 @@ class TargetFile {
   Status RecordBatch();
   Status RemoveUndoRecord();
   Status FailRecord(const char* action, int err) const;
+  Status SyncFailed(Status failure);
   Status WriteBlocks(size_t* landed);
 
   std::string name_;
