@@ -235,6 +235,32 @@ TEST(UndoRecord, WhatTheRunDidNotAppendIsNeverCut) {
   }
 }
 
+// A record left beside a file that has since been replaced by another (a new
+// copy saved over it, even one holding the very bytes the run left) cuts
+// nothing either.
+TEST(UndoRecord, RecordOfAFileReplacedSince) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "wine's FIFOs do not hold a writer";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "tgt", "");
+  std::string left = KillAfterFirstBatch(dir, "-M");
+  const std::string record = RecordOf(dir);
+  WriteBytes(dir / "copy", left);
+  ASSERT_EQ(rename((dir / "copy").c_str(), (dir / "tgt").c_str()), 0);
+  WriteBytes(dir / "src", Areas(2, 9000));
+  RunResult r = RunProgram(dir.path(), {"src", "tgt", "-M"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "ovx2bbs: target file is not the file of its undo record: tgt: "
+            "tgt.ovx2bbs-undo was left by a run stopped while appending to "
+            "the file then under this name, from offset 0 on, and this is "
+            "another file (check the file from offset 0 on; once it is as it "
+            "should be, remove tgt.ovx2bbs-undo)\n");
+  EXPECT_EQ(ReadBytes(dir / "tgt"), left);
+  EXPECT_EQ(RecordOf(dir), record);
+}
+
 // The FNV-1a sum the version before wrote into its records.
 std::string OldSum(const std::string& bytes) {
   uint64_t h = 14695981039346656037ull;

@@ -660,9 +660,9 @@ Status TargetFile::Repair(Repaired* repaired) {
       return Status::Failure(
           "target file is not the file of its undo record", name_,
           record_name +
-              " is of the file that was under this name when a run "
-              "was stopped while appending to it, from " +
-              cut_at + " on",
+              " was left by a run stopped while appending to the file then "
+              "under this name, from " +
+              cut_at + " on, and this is another file",
           leave);
     case Finding::kChangedBefore:
       return Status::Failure(
