@@ -521,8 +521,15 @@ enum class Finding {
   kOwn,            // holds that run's bytes after the cut, and only those
   kOtherFile,      // another file is under the name now
   kChangedBefore,  // the bytes before the cut are not what that run found
-  kChangedAfter,   // from *at on, bytes that run did not write
+  kChangedAfter,   // from at on, bytes that run did not write
   kUnprovable,     // an old record, and bytes after the cut
+  kUnreadable,     // no record of this program's
+};
+
+struct Judgement {
+  Finding finding = Finding::kOwn;
+  int64_t length = 0;  // the file's
+  int64_t at = 0;      // where it stops holding that run's bytes
 };
 
 // Checks the file against the record's batches, from the cut on: each batch
@@ -568,6 +575,103 @@ bool CheckBatches(RecordLines& lines, PlatformHandle h, int64_t length,
   return !lines.failed();
 }
 
+// Tells what the record finds in the file. Each finding but kOwn and
+// kUntouched leaves the file as it is: the bytes after the cut may be a backup
+// put back in place (the same file, by cp), blocks added by hand, or a new
+// copy saved over it. False when the file or the record cannot be read.
+bool Judge(PlatformHandle h, RecordLines& lines, const UndoRecord& record,
+           Judgement* judgement, TargetFile::Repaired* repaired, int* err) {
+  Judgement& j = *judgement;
+  j.at = record.cut;
+  PlatformFileId id;
+  if (!PlatformIdOf(h, &id, err) || !PlatformLength(h, &j.length, err)) {
+    return false;
+  }
+  uint64_t sum = 0;
+  std::string after(static_cast<size_t>(std::clamp<int64_t>(
+                        j.length - record.cut, 0, kCutTail)),
+                    '\0');
+  if (!record.old &&
+      (id.volume != record.file.volume || id.index != record.file.index)) {
+    j.finding = Finding::kOtherFile;
+  } else if (j.length < record.cut) {
+    j.finding = Finding::kChangedBefore;
+  } else if (!SumBefore(h, record.cut, record.summed, &sum, err) ||
+             PlatformReadAt(h, record.cut, after.data(), after.size(), err) !=
+                 static_cast<long>(after.size())) {
+    return false;
+  } else if (sum != record.sum) {
+    j.finding = Finding::kChangedBefore;
+  } else if (j.length == record.length && after == record.tail) {
+    j.finding = Finding::kUntouched;
+  } else if (j.length > record.cut && record.old) {
+    j.finding = Finding::kUnprovable;
+  } else if (j.length > record.cut) {
+    if (!CheckBatches(lines, h, j.length, record.cut, repaired, &j.at, err)) {
+      // A line that is no batch line of this program's, or a failed read.
+      bool unreadable = !lines.failed() && *err == 0;
+      if (unreadable) j.finding = Finding::kUnreadable;
+      return unreadable;
+    }
+    if (j.at < j.length) j.finding = Finding::kChangedAfter;
+  }
+  return true;
+}
+
+// The failure that leaves the file as it is, for a judgement that does.
+Status Refusal(const Judgement& j, const UndoRecord& record,
+               const std::string& name, const std::string& record_name) {
+  const std::string cut_at = "offset " + std::to_string(record.cut);
+  const std::string leave = "(check the file from " + cut_at +
+                            " on; once it is as it should be, remove " +
+                            record_name + ")";
+  const char* const kChanged =
+      "target file changed after a run was stopped while appending";
+  switch (j.finding) {
+    case Finding::kUntouched:
+    case Finding::kOwn:
+      return Status();
+    case Finding::kUnreadable:
+      return Status::Failure(
+          "target file has an undo record that cannot be read", record_name, "",
+          "(check the end of " + name + ", then remove the record)");
+    case Finding::kOtherFile:
+      return Status::Failure(
+          "target file is not the file of its undo record", name,
+          record_name +
+              " was left by a run stopped while appending to the file then "
+              "under this name, from " +
+              cut_at + " on, and this is another file",
+          leave);
+    case Finding::kChangedBefore:
+      return Status::Failure(
+          kChanged, name,
+          "it no longer holds what that run found before " + cut_at +
+              ", where it began to append",
+          "(check the file; once it is as it should be, remove " + record_name +
+              ")");
+    case Finding::kChangedAfter:
+      return Status::Failure(
+          kChanged, name,
+          j.at == record.cut
+              ? "from " + cut_at +
+                    " on, where that run appended, the file holds what it "
+                    "did not append"
+              : "that run appended from " + cut_at + " on, and from offset " +
+                    std::to_string(j.at) +
+                    " on the file holds what it did not append",
+          leave);
+    case Finding::kUnprovable:
+      return Status::Failure(
+          "target file has an undo record of an older version", name,
+          record_name + " cannot tell whether the " +
+              std::to_string(j.length - record.cut) + " bytes from " + cut_at +
+              " on are what the run that was stopped appended",
+          leave);
+  }
+  return Status();
+}
+
 }  // namespace
 
 // After a failed fsync nothing is synced again, not even by a request to stop,
@@ -587,7 +691,6 @@ Status TargetFile::FailRecord(const char* action, int err) const {
 Status TargetFile::Repair(Repaired* repaired) {
   *repaired = Repaired();
   if (!disk_ || !place_->room_beside) return Status();
-  const std::string record_name = RecordName();
   int err = 0;
   // A draft of a record, left by a run stopped while it wrote one, is none:
   // under the lock it goes. One that cannot go is in the way only of a run
@@ -595,116 +698,32 @@ Status TargetFile::Repair(Repaired* repaired) {
   if (!discard_) PlatformRemoveBeside(*place_, record_draft_, &err);
   err = 0;
   PlatformHandle h = PlatformOpenBeside(*place_, record_, &err);
-  if (h == kNoHandle) {
-    if (err == 0) return Status();
-    return FailRecord("cannot read", err);
-  }
+  if (h == kNoHandle)
+    return err == 0 ? Status() : FailRecord("cannot read", err);
   RecordLines lines(h);
   UndoRecord record;
-  bool read = ReadHead(lines, &record, &err);
-  const std::string check =
-      "(check the end of " + name_ + ", then remove " + "the record)";
-  if (!read) {
-    PlatformClose(h, &err);
-    if (lines.failed()) return FailRecord("cannot read", err);
-    return Status::Failure("target file has an undo record that cannot be read",
-                           record_name, "", check);
-  }
-  // Each finding that does not prove the bytes after the cut that run's
-  // leaves the file as it is: they may be a backup put back in place (the
-  // same file, by cp), blocks added by hand, or a new copy saved over it.
-  Finding finding = Finding::kOwn;
-  int64_t at = record.cut;
-  int64_t length = 0;
-  uint64_t sum = 0;
-  PlatformFileId id;
-  if (!PlatformIdOf(handle_, &id, &err) ||
-      !PlatformLength(handle_, &length, &err)) {
-    PlatformClose(h, &err);
+  Judgement judgement;
+  bool judged = ReadHead(lines, &record, &err);
+  if (!judged && !lines.failed()) judgement.finding = Finding::kUnreadable;
+  judged = judged && Judge(handle_, lines, record, &judgement, repaired, &err);
+  int ignored = 0;
+  PlatformClose(h, &ignored);
+  if (lines.failed()) return FailRecord("cannot read", err);
+  if (!judged && judgement.finding != Finding::kUnreadable) {
     return Fail("cannot read", err);
   }
-  std::string after;
-  if (!record.old &&
-      (id.volume != record.file.volume || id.index != record.file.index)) {
-    finding = Finding::kOtherFile;
-  } else if (length < record.cut ||
-             !SumBefore(handle_, record.cut, record.summed, &sum, &err) ||
-             sum != record.sum) {
-    finding = Finding::kChangedBefore;
-  } else if (length == record.length &&
-             (after.resize(static_cast<size_t>(length - record.cut)),
-              PlatformReadAt(handle_, record.cut, after.data(), after.size(),
-                             &err) == static_cast<long>(after.size())) &&
-             after == record.tail) {
-    finding = Finding::kUntouched;
-  } else if (length > record.cut && record.old) {
-    finding = Finding::kUnprovable;
-  } else if (length > record.cut) {
-    if (!CheckBatches(lines, handle_, length, record.cut, repaired, &at,
-                      &err)) {
-      PlatformClose(h, &err);
-      if (lines.failed()) return FailRecord("cannot read", err);
-      return Status::Failure(
-          "target file has an undo record that cannot be read", record_name, "",
-          check);
-    }
-    if (at < length) finding = Finding::kChangedAfter;
-  }
-  PlatformClose(h, &err);
-  const std::string cut_at = "offset " + std::to_string(record.cut);
-  const std::string leave = "(check the file from " + cut_at +
-                            " on; once it is as it should be, remove " +
-                            record_name + ")";
-  switch (finding) {
-    case Finding::kOtherFile:
-      return Status::Failure(
-          "target file is not the file of its undo record", name_,
-          record_name +
-              " was left by a run stopped while appending to the file then "
-              "under this name, from " +
-              cut_at + " on, and this is another file",
-          leave);
-    case Finding::kChangedBefore:
-      return Status::Failure(
-          "target file changed after a run was stopped while appending", name_,
-          "it no longer holds what that run found before " + cut_at +
-              ", where it began to append",
-          "(check the file; once it is as it should be, remove " + record_name +
-              ")");
-    case Finding::kChangedAfter:
-      return Status::Failure(
-          "target file changed after a run was stopped while appending", name_,
-          at == record.cut
-              ? "from " + cut_at +
-                    " on, where that run appended, the file holds what it "
-                    "did not append"
-              : "that run appended from " + cut_at + " on, and from offset " +
-                    std::to_string(at) +
-                    " on the file holds what it did not append",
-          leave);
-    case Finding::kUnprovable:
-      return Status::Failure(
-          "target file has an undo record of an older version", name_,
-          record_name + " cannot tell whether the " +
-              std::to_string(length - record.cut) + " bytes from " + cut_at +
-              " on are what the run that was stopped appended",
-          leave);
-    case Finding::kUntouched:
-    case Finding::kOwn:
-      break;
-  }
-  if (finding == Finding::kOwn) {
-    repaired->cut_bytes = length - record.cut;
+  Status refused = Refusal(judgement, record, name_, RecordName());
+  if (!refused.ok()) return refused;
+  bool own = judgement.finding == Finding::kOwn;
+  if (own) {
+    repaired->cut_bytes = judgement.length - record.cut;
     repaired->tail_bytes = record.tail.size();
-  } else {
-    repaired->whole_blocks = 0;
   }
   if (discard_) return Status();
-  if (finding == Finding::kOwn &&
-      (!PlatformTruncate(handle_, record.cut, &err) ||
-       !PlatformWriteAll(handle_, record.tail.data(), record.tail.size(),
-                         &err) ||
-       !PlatformSync(handle_, &err) || !PlatformRewind(handle_, &err))) {
+  if (own && (!PlatformTruncate(handle_, record.cut, &err) ||
+              !PlatformWriteAll(handle_, record.tail.data(), record.tail.size(),
+                                &err) ||
+              !PlatformSync(handle_, &err) || !PlatformRewind(handle_, &err))) {
     return SyncFailed(Fail("cannot write", err));
   }
   if (!PlatformRemoveBeside(*place_, record_, &err)) {
