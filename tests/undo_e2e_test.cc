@@ -329,6 +329,47 @@ TEST(UndoRecord, RecordOfTheVersionBefore) {
   }
 }
 
+// A batch line cut short (a crash while it was written) was never finished,
+// so its batch never began: the blocks before it are taken back. A line that
+// is no batch line at all makes a record this program cannot read.
+TEST(UndoRecord, BatchLinesCutShortOrNotOurs) {
+  if (!NoShim().empty()) GTEST_SKIP() << NoShim();
+  const std::string source = Areas(3000);
+  Reference ref = Convert(source, "", "-T");
+  for (const char* line : {"batch 5b46696c", "batch zz\n"}) {
+    SCOPED_TRACE(line);
+    ScratchDir dir;
+    WriteBytes(dir / "src", source);
+    RunResult killed = RunProgram(dir.path(), {"src", "tgt", "-T"},
+                                  WithShim("OVX2BBS_KILL_AT_WRITE=/tgt:2:0"));
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+    std::string left = ReadBytes(dir / "tgt").value_or("");
+    // The second batch's line is in; the kill came before its blocks. The
+    // line that is not ours stands in place of the first batch's.
+    std::string record = RecordOf(dir);
+    bool torn = line[6] != 'z';
+    if (!torn) record.resize(record.find("\nbatch ") + 1);
+    WriteBytes(dir / "tgt.ovx2bbs-undo", record + line);
+    RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"});
+    if (torn) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err,
+                "ovx2bbs: repaired target file: tgt: a run was stopped while "
+                "appending; took back " +
+                    TookBack(left, ref) + "; this run appends them again\n");
+      EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")),
+                Visible(ref.bytes));
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ovx2bbs: target file has an undo record that cannot be read: "
+              "tgt.ovx2bbs-undo (check the end of tgt, then remove the "
+              "record)\n");
+    EXPECT_EQ(ReadBytes(dir / "tgt"), left);
+  }
+}
+
 // Killed while it writes its record, a run leaves no record, only the draft
 // beside it; the next run removes that and does the whole conversion.
 TEST(UndoRecord, KilledWhileTheRecordIsMade) {
