@@ -106,8 +106,13 @@ class BlockSum {
     carried_ = n;
   }
   uint32_t Value() const {
-    uint64_t h = Fnv(carry_, carried_, kFnvStart ^ bytes_);
-    for (uint64_t lane : lanes_) h = (h ^ (lane ^ lane >> 29)) * kPrime;
+    BlockSum last = *this;
+    // The bytes short of a whole 32, with zeros after them; the length tells
+    // them from the zeros.
+    std::memset(last.carry_ + carried_, 0, sizeof carry_ - carried_);
+    last.Mix(last.carry_);
+    uint64_t h = kFnvStart ^ bytes_;
+    for (uint64_t lane : last.lanes_) h = (h ^ (lane ^ lane >> 29)) * kPrime;
     return static_cast<uint32_t>(h ^ h >> 32);
   }
 
