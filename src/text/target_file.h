@@ -3,13 +3,14 @@
 // is a disk file, and then only ever appended to, a batch of whole blocks at a
 // time. Devices and pipes are written to, never read.
 //
-// Before its first append to a disk file, a run writes beside it, durably, an
-// undo record (<file>.ovx2bbs-undo): which file it is, its length, a sum of its
-// last bytes, the tail the first append cuts off, and for each batch, before
-// it is appended, its length, a sum of it, its first bytes and its blocks.
-// Sync removes the record once the blocks are on the disk whole; a run the
-// host ends on the way (a crash, SIGKILL, a power cut) leaves it for the next,
-// whose Repair takes back what that run appended, and only that.
+// Before its first append to a disk file, a run writes beside it, durably
+// (aside, then renamed into place), an undo record (<file>.ovx2bbs-undo):
+// which file it is, its length, a sum of its last bytes, the tail the first
+// append cuts off, and for each batch, before it is appended, its first bytes
+// and the length and a sum of each of its blocks. Sync removes the record once
+// the blocks are on the disk whole; a run the host ends on the way (a crash,
+// SIGKILL, a power cut) leaves it for the next, whose Repair takes back what
+// that run appended, and only that.
 #ifndef OVX2BBS_TEXT_TARGET_FILE_H_
 #define OVX2BBS_TEXT_TARGET_FILE_H_
 
