@@ -25,8 +25,9 @@ std::string NoShim() {
     return "the faults come from a library loaded before the C library, which "
            "only a Linux program run directly takes";
   }
-#ifdef OVX2BBS_SANITIZED
-  return "AddressSanitizer's runtime must be the first library loaded";
+#if defined(OVX2BBS_SANITIZED) && !defined(OVX2BBS_SANITIZER_RUNTIME)
+  return "AddressSanitizer's runtime must be the first library loaded, and "
+         "this compiler's cannot be found";
 #else
   return "";
 #endif
@@ -34,7 +35,11 @@ std::string NoShim() {
 
 RunOptions WithShim(const std::string& setting) {
   RunOptions options;
-  options.env = {std::string("LD_PRELOAD=") + OVX2BBS_FAULT_SHIM, setting};
+  std::string preload = OVX2BBS_FAULT_SHIM;
+#ifdef OVX2BBS_SANITIZER_RUNTIME
+  preload = std::string(OVX2BBS_SANITIZER_RUNTIME) + " " + preload;
+#endif
+  options.env = {"LD_PRELOAD=" + preload, setting};
   return options;
 }
 
