@@ -634,8 +634,8 @@ TEST(FailureLine, StartsOnItsOwnLineAfterMarks) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Visible(r.out),
             Visible(std::string(kTitle) +
-                    "\xB0\r\novx2bbs: cannot write target file: tgt: File too "
-                    "large\n"));
+                    "\xB0\r\novx2bbs: cannot make the undo record of target "
+                    "file: tgt.ovx2bbs-undo: File too large\n"));
   EXPECT_EQ(ReadBytes(dir / "tgt"), before);
 }
 

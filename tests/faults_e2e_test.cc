@@ -22,21 +22,35 @@ struct DiskCase {
   const char* sw;
   std::string prefix;  // what the target holds before
   double blocks;       // where the disk fills up, in blocks after the prefix
+  // The undo record, which holds a line for each block of the first batch,
+  // fills up the disk first: nothing is cut or appended then.
+  bool record_fails = false;
 };
 
 void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
 
+// Remarks enough for the undo record of the first batch to fit in the disk
+// that the first block fills up.
+const std::string kLongPrefix = Lines({std::string(64, ';')}, "\r\n") +
+                                std::string(32 * 1024 - 66, ';') + "\r\n";
+
 const DiskCase kDiskCases[] = {
-    {"TornadoInFirstBlock", "-T", "", 0.5},
-    {"MaximusInFirstBlock", "-M", "", 0.5},
+    {"TornadoInUndoRecord", "-T", "", 0.5, true},
+    // Room for the failure line, which the limit holds to as well.
+    {"MaximusInUndoRecord", "-M", std::string(100, ';') + "\r\n; kept\r\n\x1A",
+     0.5, true},
+    {"TornadoInFirstBlock", "-T", kLongPrefix, 0.5},
+    {"MaximusInFirstBlock", "-M", kLongPrefix, 0.5},
     {"TornadoAfterManyBatches", "-T", "; kept\r\n", 1500.3},
     {"MaximusAfterManyBatches", "-M", "; kept\r\n", 2100.7},
     {"TornadoRightAtABlockEnd", "-T", "", 700},
     // The mark is cut before the first block; when that block fails, the mark
     // and what followed it are put back.
-    {"MaximusAfterEndOfFileMark", "-M", "; kept\r\n\x1A", 0.5},
+    {"MaximusAfterEndOfFileMark", "-M", kLongPrefix + "; kept\r\n\x1A", 0.5},
     {"TornadoTailAfterEndOfFileMark", "-T",
-     std::string(4056 - 2, ';') + "\r\n\x1A" + std::string(39, 't'), 0.5},
+     kLongPrefix + std::string(4056 - 2, ';') + "\r\n\x1A" +
+         std::string(39, 't'),
+     0.5},
 };
 
 class FullDisk : public testing::TestWithParam<DiskCase> {};
@@ -58,8 +72,12 @@ TEST_P(FullDisk, KeepsOnlyWholeBlocks) {
   options.file_size_limit = limit;
   RunResult r = RunProgram(dir.path(), {"src", "tgt", c.sw}, options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ovx2bbs: cannot write target file: tgt: " +
-                       Reason(Why::kTooLarge) + "\n");
+  EXPECT_EQ(r.err,
+            (c.record_fails ? "ovx2bbs: cannot make the undo record of "
+                              "target file: tgt.ovx2bbs-undo: "
+                            : "ovx2bbs: cannot write target file: tgt: ") +
+                Reason(Why::kTooLarge) + "\n");
+  EXPECT_FALSE(ReadBytes(dir / "tgt.ovx2bbs-undo.tmp"));
   std::string target = ReadBytes(dir / "tgt").value_or("");
   if (whole == 0) {
     // Nothing reached the file: it is byte for byte as it was.

@@ -504,8 +504,9 @@ TEST(FlippingTarget, EveryRunDecidesOnWhatItOpened) {
 }
 
 // A run killed while it appends leaves its undo record; the next run takes
-// back what it appended, says so, and then appends as if the killed run had
-// never been. When the file changed before that point since, the next run
+// back what it appended, says how many whole blocks that was, and then appends
+// as if the killed run had never been. When the file changed before that
+// point since, or holds bytes after what the run appended, the next run
 // refuses it, untouched.
 TEST(KilledRun, NextRunTakesBackWhatItLeft) {
   if (TestingWindowsBuild()) {
@@ -516,8 +517,9 @@ TEST(KilledRun, NextRunTakesBackWhatItLeft) {
       "after the mark";
   const std::string source = Areas(3000);
   Reference ref = Convert(source, "; kept\r\n", "-M");
-  for (bool edited : {false, true}) {
-    SCOPED_TRACE(edited ? "EditedSince" : "AsLeft");
+  enum Change { kAsLeft, kEditedBefore, kAppendedAfter };
+  for (Change change : {kAsLeft, kEditedBefore, kAppendedAfter}) {
+    SCOPED_TRACE(change);
     ScratchDir dir;
     WriteBytes(dir / "tgt", kept);
     // The first half goes in; the run then waits for the rest of its list.
@@ -529,39 +531,68 @@ TEST(KilledRun, NextRunTakesBackWhatItLeft) {
     ASSERT_TRUE(ReadBytes(dir / "tgt.ovx2bbs-undo")) << "no undo record";
     kill(pid, SIGKILL);
     EXPECT_EQ(Wait(pid, capture.path()).status, 128 + SIGKILL);
-    // As a crash in the middle of a write leaves it: part of a block.
-    std::string left =
-        ReadBytes(dir / "tgt").value_or("") + "FileArea 99\r\n   ";
-    if (edited) left[0] = '%';
+    std::string left = ReadBytes(dir / "tgt").value_or("");
+    // The blocks of what was left: the kill may come in the middle of a write.
+    int whole = 0;
+    bool part = true;
+    for (size_t i = 1; i < ref.ends.size() && ref.ends[i] <= left.size(); ++i) {
+      ++whole;
+      part = ref.ends[i] != left.size();
+    }
+    const std::string took_back =
+        "the " + std::to_string(whole) + " whole blocks" +
+        (part ? " and part of one more" : "") + ", " +
+        std::to_string(left.size() - 8) + " bytes, it left";
+    // Where what the run appended stops holding it: its last whole block.
+    const size_t run_end = part ? ref.ends[whole] : left.size();
+    if (change == kEditedBefore) left[0] = '%';
+    // More than a block, which the run did not write.
+    if (change == kAppendedAfter) {
+      left += Maximus(99, "Hand made", "C:\\HAND\\") +
+              Maximus(100, "Hand made too", "C:\\HAND2\\");
+    }
     WriteBytes(dir / "tgt", left);
     WriteBytes(dir / "again", source);
-    if (!edited) {
+    const std::string record = ReadBytes(dir / "tgt.ovx2bbs-undo").value_or("");
+    if (change == kAsLeft) {
       // A dry run only tells.
       RunResult dry = RunProgram(dir.path(), {"-n", "again", "tgt", "-M"});
       EXPECT_EQ(dry.err.substr(0, dry.err.find('\n') + 1),
                 "ovx2bbs: warning: tgt: a run was stopped while appending; a "
-                "run without -n first cuts off the " +
-                    std::to_string(left.size() - 8) + " bytes it left\n");
+                "run without -n first takes back " +
+                    took_back +
+                    ", puts back the 15 bytes from its end-of-file mark on, "
+                    "and appends them again\n");
       EXPECT_EQ(ReadBytes(dir / "tgt"), left);
     }
     RunResult r = RunProgram(dir.path(), {"again", "tgt", "-M"});
-    if (edited) {
+    if (change != kAsLeft) {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err,
                 "ovx2bbs: target file changed after a run was stopped while "
-                "appending: tgt: its end no longer matches tgt.ovx2bbs-undo "
-                "(check the end of the file, then remove the record)\n");
+                "appending: tgt: " +
+                    std::string(change == kEditedBefore
+                                    ? "it no longer holds what that run found "
+                                      "before offset 8, where it began to "
+                                      "append (check the file; once"
+                                    : "that run appended from offset 8 on, "
+                                      "and from offset " +
+                                          std::to_string(run_end) +
+                                          " on the file holds what it did not "
+                                          "append (check the file from offset "
+                                          "8 on; once") +
+                    " it is as it should be, remove tgt.ovx2bbs-undo)\n");
       EXPECT_EQ(ReadBytes(dir / "tgt"), left);
-      EXPECT_TRUE(ReadBytes(dir / "tgt.ovx2bbs-undo"));
+      EXPECT_EQ(ReadBytes(dir / "tgt.ovx2bbs-undo"), record);
       continue;
     }
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
-              "ovx2bbs: repaired target file: tgt: a run was stopped "
-              "while appending; the " +
-                  std::to_string(left.size() - 8) +
-                  " bytes it left were cut off, and the 15 bytes from "
-                  "its end-of-file mark on put back\n");
+              "ovx2bbs: repaired target file: tgt: a run was stopped while "
+              "appending; took back " +
+                  took_back +
+                  " and put back the 15 bytes from its end-of-file mark on; "
+                  "this run appends them again\n");
     EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")), Visible(ref.bytes));
     EXPECT_FALSE(ReadBytes(dir / "tgt.ovx2bbs-undo"));
   }

@@ -29,9 +29,8 @@ Status ReleaseProgressMarks(AreaFile& target, Console& console,
   size_t shown = held.marks.size();
   if (landed < held.block_marks.size()) shown = held.block_marks[landed];
   // Shown even when the flush failed: those blocks are in the file.
-  Status told =
-      quiet ? Status()
-            : console.Write(std::string_view(held.marks).substr(0, shown));
+  if (!quiet) console.Write(std::string_view(held.marks).substr(0, shown));
+  const Status& told = console.status();
   held.marks.clear();
   held.block_marks.clear();
   return written.ok() ? told : written;

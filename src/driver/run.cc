@@ -349,26 +349,38 @@ class Converter {
 
   // Takes back what an earlier run that died while appending left.
   Status Repair() {
-    int64_t cut = 0;
-    size_t tail = 0;
-    Status s = target_->file().Repair(&cut, &tail);
-    if (!s.ok() || cut < 0) return s;
+    TargetFile::Repaired repaired;
+    Status s = target_->file().Repair(&repaired);
+    if (!s.ok() || repaired.cut_bytes < 0) return s;
     const std::string& name = target_->file().name();
+    std::string blocks =
+        std::to_string(repaired.whole_blocks) +
+        (repaired.whole_blocks == 1 ? " whole block" : " whole blocks");
+    if (repaired.part_block) blocks += " and part of one more";
+    std::string left = "the " + blocks + ", " +
+                       std::to_string(repaired.cut_bytes) + " bytes, it left";
+    std::string put_back = repaired.tail_bytes == 0
+                               ? ""
+                               : "the " + std::to_string(repaired.tail_bytes) +
+                                     " bytes from its end-of-file mark on";
+    std::string done;
     if (line_.dry_run) {
+      done = repaired.cut_bytes == 0
+                 ? "a run without -n puts back " + put_back
+                 : "a run without -n first takes back " + left +
+                       (put_back.empty() ? "" : ", puts back " + put_back) +
+                       ", and appends them again";
       reporter_.Note("warning: " + name +
-                     ": a run was stopped while appending; a run without -n "
-                     "first cuts off the " +
-                     std::to_string(cut) + " bytes it left");
+                     ": a run was stopped while appending; " + done);
       return s;
     }
-    std::string put_back =
-        tail == 0 ? ""
-                  : ", and the " + std::to_string(tail) +
-                        " bytes from its end-of-file mark on put back";
+    done = repaired.cut_bytes == 0
+               ? "put back " + put_back
+               : "took back " + left +
+                     (put_back.empty() ? "" : " and put back " + put_back) +
+                     "; this run appends them again";
     reporter_.Note("repaired target file: " + name +
-                   ": a run was stopped while appending; the " +
-                   std::to_string(cut) + " bytes it left were cut off" +
-                   put_back);
+                   ": a run was stopped while appending; " + done);
     return s;
   }
 
@@ -410,8 +422,8 @@ class Converter {
 // exits as a success.
 int Finish(Console& console, Reporter& reporter, const Status& run,
            int status) {
-  Status told = console.Flush();
-  const Status& failure = run.ok() ? told : run;
+  console.Flush();
+  const Status& failure = run.ok() ? console.status() : run;
   if (failure.ok()) return status;
   reporter.Failure(failure);
   return kExitFailed;

@@ -61,10 +61,15 @@ Status AreaFile::ReadIndex(Charset charset) {
   // would hide every block appended after it, from the next run's reading too:
   // each run would add all areas again.
   int64_t after = 0;
-  if (s.ok()) s = file_.input().BytesAfterData(&after);
+  int64_t mark = 0;
+  if (s.ok()) s = file_.input().BytesAfterData(&after, &mark);
   if (s.ok() && after > kCutTail) {
-    s = Status::Failure("target file has an end-of-file mark before its end",
-                        file_.name());
+    s = Status::Failure(
+        "target file has an end-of-file mark before its end", file_.name(),
+        "the 0x1A at offset " + std::to_string(mark) + " hides the " +
+            std::to_string(after - 1) + " bytes after it",
+        "(remove that byte with an editor, or cut the file there if they are "
+        "not wanted)");
   }
   if (s.ok()) s = file_.ReadTail();
   return s;
@@ -172,5 +177,6 @@ Status AreaFile::Close() {
         "target file was replaced during the run", file_.name(), "",
         "(the blocks went to the file it replaced; run it again)");
   }
-  return s;
+  Status closed = file_.Close();
+  return s.ok() ? closed : s;
 }

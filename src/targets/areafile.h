@@ -72,8 +72,8 @@ class AreaFile {
   // Writes out the pending blocks; *landed tells how many reached the file,
   // all but a failing one and those after it.
   Status Flush(size_t* landed) { return file_.FlushBlocks(landed); }
-  // Writes out what is pending and makes it durable on the disk. Fails when
-  // the name no longer leads to the file the blocks went to.
+  // Writes out what is pending, makes it durable on the disk and closes the
+  // file. Fails when the name no longer leads to the file the blocks went to.
   Status Close();
 
  private:

@@ -1,6 +1,7 @@
 #include "targets/template.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -372,7 +373,11 @@ BlockTemplate BuiltInTemplate(const TargetLayout& layout) {
   }
   BlockTemplate plate;
   plate.name_max = layout.name_max;
-  Parse("built-in", lines, layout, &plate);
+  // The layout's own block always parses: --print-template prints each, and
+  // the tests read what it prints back as a template.
+  Status parsed = Parse("built-in", lines, layout, &plate);
+  assert(parsed.ok());
+  static_cast<void>(parsed);
   return plate;
 }
 

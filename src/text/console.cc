@@ -15,25 +15,21 @@ Console::Console() : handle_(PlatformStdout()) {
   utf8_ = terminal_ && PlatformLocaleIsUtf8();
 }
 
-Console::~Console() { Flush(); }
-
-Status Console::Write(std::string_view text) {
-  if (!status_.ok() || text.empty()) return status_;
+void Console::Write(std::string_view text) {
+  if (!status_.ok() || text.empty()) return;
   pending_.append(text.data(), text.size());
   line_open_ = text.back() != '\n';
-  if (terminal_ || pending_.size() >= kConsoleBuffer) return Flush();
-  return status_;
+  if (terminal_ || pending_.size() >= kConsoleBuffer) Flush();
 }
 
-Status Console::Flush() {
-  if (pending_.empty() || !status_.ok()) return status_;
+void Console::Flush() {
+  if (pending_.empty() || !status_.ok()) return;
   int err = 0;
   if (!PlatformWriteAll(handle_, pending_.data(), pending_.size(), &err)) {
     status_ = Status::Failure("cannot write console", "standard output",
                               PlatformReason(err));
   }
   pending_.clear();
-  return status_;
 }
 
 void WriteErrorLine(std::string_view text) {

@@ -12,19 +12,21 @@
 #include "text/status.h"
 
 // Standard output: passed on at once when it is a terminal, buffered
-// otherwise. Written, never read; after its first failure every write answers
-// that failure and writes nothing.
+// otherwise. Written, never read; its first failure is kept, and from then on
+// nothing more is written: status() answers it, once the run is done.
 class Console {
  public:
   Console();
-  ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  Status Write(std::string_view text);
+  void Write(std::string_view text);
   // CR LF, as every line of the console ends.
-  Status EndLine() { return Write("\r\n"); }
-  Status Flush();
+  void EndLine() { Write("\r\n"); }
+  // Writes out what is buffered.
+  void Flush();
+  // The first write that failed, or none.
+  const Status& status() const { return status_; }
 
   bool IsTerminal() const { return terminal_; }
   // A terminal that shows UTF-8, as the locale tells.

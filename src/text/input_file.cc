@@ -207,7 +207,7 @@ bool InputFile::AsciiOnlyStart() {
   return ascii_only_;
 }
 
-Status InputFile::BytesAfterData(int64_t* after) {
+Status InputFile::BytesAfterData(int64_t* after, int64_t* data_end) {
   while (Fill()) {
     const unsigned char* mark =
         std::find(window() + pos_, window() + len_, kEndOfFileMark);
@@ -221,7 +221,9 @@ Status InputFile::BytesAfterData(int64_t* after) {
     Fail(err);
     return status_;
   }
-  *after = length - (base_ + static_cast<int64_t>(pos_));
+  int64_t end = base_ + static_cast<int64_t>(pos_);
+  *after = length - end;
+  if (data_end != nullptr) *data_end = end;
   return status_;
 }
 

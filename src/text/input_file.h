@@ -77,9 +77,10 @@ class InputFile {
   void SeparateNoBreakSpaces();
 
   // Once the data was read to its end: how many bytes of the file stand after
-  // it, 0 when the data runs to the end and more when it ends at a 0x1A.
-  // Reads the rest of the data when it was not read yet. A disk file only.
-  Status BytesAfterData(int64_t* after);
+  // it, 0 when the data runs to the end and more when it ends at a 0x1A, and
+  // the offset where it ends. Reads the rest of the data when it was not read
+  // yet. A disk file only.
+  Status BytesAfterData(int64_t* after, int64_t* data_end = nullptr);
   // The number of the first line of the data that is neither blank nor a
   // remark (whose first byte but separators is one of remark_starts), 0 when
   // there is none. Reads the file again from its start, leaving the reading

@@ -44,9 +44,11 @@ enum class TargetMode {
 // file is made in the folder that was checked, and the file's name there.
 struct PlatformPlace {
   PlatformHandle folder = kNoHandle;
-  std::string folder_name;  // as the name given reaches it, for messages
-  std::string base;         // the file's own name in that folder
-  bool created = false;     // this open made the file
+  // As the name given reaches it, for messages; on Windows, the part of the
+  // name before the file's own, which names the files beside it.
+  std::string folder_name;
+  std::string base;      // the file's own name in that folder
+  bool created = false;  // this open made the file
   // Files can be made beside it: not so for a file reached through a link of
   // /proc (/proc/self/fd/N), whose folder only the kernel fills.
   bool room_beside = true;
@@ -75,25 +77,39 @@ PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
                                   int* err, std::string* unsafe);
 void PlatformClosePlace(PlatformPlace* place);
 
-// Files beside the file-area file, named by its own name and a suffix, in the
-// folder it was found in. Create makes a new one only its owner may read and
-// write (kNoHandle when it exists); Open opens one for reading (kNoHandle with
-// *err 0 when there is none).
+// Files beside the file-area file, in the folder it was found in, by their
+// own names there. Create makes a new one that only its owner may read and
+// write, for writing (kNoHandle when the name is taken); Open opens one for
+// reading (kNoHandle with *err 0 when there is none). Rename puts one in the
+// place of another, in one step; an open handle of it goes on writing to it.
 PlatformHandle PlatformCreateBeside(const PlatformPlace& place,
-                                    const std::string& suffix, int* err);
+                                    const std::string& name, int* err);
 PlatformHandle PlatformOpenBeside(const PlatformPlace& place,
-                                  const std::string& suffix, int* err);
-bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& suffix,
+                                  const std::string& name, int* err);
+// Removing a file that is not there is no failure.
+bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& name,
                           int* err);
-// Makes the folder's entries durable: a file made or removed in it.
+bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
+                          const std::string& to, int* err);
+// Makes the folder's entries durable: a file made, renamed or removed in it.
 bool PlatformSyncFolder(const PlatformPlace& place, int* err);
 
 // While set, a request to stop that ends the process first makes the file
-// durable and removes the file beside it with this suffix: the blocks in it are
-// whole then, and the record of how to undo them must not outlive the run.
-// Null place: nothing to do.
+// durable and then removes the file beside it of this name: the blocks in it
+// are whole then, and the record of how to undo them must not outlive the
+// run. When the file cannot be made durable, the record stays. Null place:
+// nothing to do.
 void PlatformRemoveAtStop(const PlatformPlace* place, PlatformHandle file,
-                          const std::string& suffix);
+                          const std::string& name);
+
+// What tells one file from every other on the machine, whatever its names: the
+// device and inode on POSIX, the volume's serial number and the file's index
+// on Windows.
+struct PlatformFileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+};
+bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err);
 
 // A number no one can guess, drawn anew each run.
 uint64_t PlatformRandom();

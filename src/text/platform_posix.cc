@@ -49,9 +49,10 @@ int stop_folder = -1;
 int stop_file = -1;
 char stop_name[PATH_MAX];
 
+// A failed fsync is not tried again: the pages it could not write may be
+// gone, and a second one that succeeds would prove nothing.
 void CleanUpAtStop() {
-  if (remove_at_stop == 0) return;
-  fsync(stop_file);
+  if (remove_at_stop == 0 || fsync(stop_file) != 0) return;
   unlinkat(stop_folder, stop_name, 0);
   fsync(stop_folder);
 }
@@ -526,8 +527,8 @@ void PlatformClosePlace(PlatformPlace* place) {
 }
 
 PlatformHandle PlatformCreateBeside(const PlatformPlace& place,
-                                    const std::string& suffix, int* err) {
-  int fd = OpenAt(Fd(place.folder), place.base + suffix,
+                                    const std::string& name, int* err) {
+  int fd = OpenAt(Fd(place.folder), name,
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (fd < 0) {
     *err = errno;
@@ -537,9 +538,8 @@ PlatformHandle PlatformCreateBeside(const PlatformPlace& place,
 }
 
 PlatformHandle PlatformOpenBeside(const PlatformPlace& place,
-                                  const std::string& suffix, int* err) {
-  int fd = OpenAt(Fd(place.folder), place.base + suffix,
-                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+                                  const std::string& name, int* err) {
+  int fd = OpenAt(Fd(place.folder), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     *err = errno == ENOENT ? 0 : errno;
     return kNoHandle;
@@ -547,9 +547,19 @@ PlatformHandle PlatformOpenBeside(const PlatformPlace& place,
   return fd;
 }
 
-bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& suffix,
+bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& name,
                           int* err) {
-  if (unlinkat(Fd(place.folder), (place.base + suffix).c_str(), 0) != 0) {
+  if (unlinkat(Fd(place.folder), name.c_str(), 0) != 0 && errno != ENOENT) {
+    *err = errno;
+    return false;
+  }
+  return true;
+}
+
+bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
+                          const std::string& to, int* err) {
+  if (renameat(Fd(place.folder), from.c_str(), Fd(place.folder), to.c_str()) !=
+      0) {
     *err = errno;
     return false;
   }
@@ -613,6 +623,17 @@ bool PlatformSameFile(PlatformHandle a, PlatformHandle b, bool* same,
     return false;
   }
   *same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return true;
+}
+
+bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err) {
+  struct stat st;
+  if (fstat(Fd(h), &st) != 0) {
+    *err = errno;
+    return false;
+  }
+  id->volume = static_cast<uint64_t>(st.st_dev);
+  id->index = static_cast<uint64_t>(st.st_ino);
   return true;
 }
 
@@ -782,9 +803,8 @@ void PlatformClaimStandardHandles() {
 }
 
 void PlatformRemoveAtStop(const PlatformPlace* place, PlatformHandle file,
-                          const std::string& suffix) {
+                          const std::string& name) {
   remove_at_stop = 0;
-  std::string name = place == nullptr ? "" : place->base + suffix;
   if (place == nullptr || name.size() >= sizeof stop_name) return;
   std::memcpy(stop_name, name.c_str(), name.size() + 1);
   stop_folder = Fd(place->folder);

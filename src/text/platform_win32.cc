@@ -63,8 +63,9 @@ BOOL WINAPI OnStop(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       AcquireSRWLockExclusive(&write_lock);
-      if (InterlockedCompareExchange(&remove_at_stop, 0, 0) != 0) {
-        FlushFileBuffers(stop_file);
+      // A failed flush is not tried again, and the record stays.
+      if (InterlockedCompareExchange(&remove_at_stop, 0, 0) != 0 &&
+          FlushFileBuffers(stop_file)) {
         DeleteFileW(stop_name);
       }
       TerminateProcess(GetCurrentProcess(), 255);
@@ -138,25 +139,37 @@ PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
     if (h == kNoHandle) *err = refused;
     if (h != kNoHandle) *write_err = refused;
   }
-  if (h != kNoHandle) place->base = name;
+  if (h != kNoHandle) {
+    // The files beside it are named with the same folder part ("C:",
+    // "bbs\", "\\server\share\") before their own names.
+    size_t own = name.find_last_of("\\/:");
+    own = own == std::string::npos ? 0 : own + 1;
+    place->folder_name = name.substr(0, own);
+    place->base = name.substr(own);
+  }
   return h;
 }
 
-void PlatformClosePlace(PlatformPlace* place) { place->base.clear(); }
+void PlatformClosePlace(PlatformPlace* place) {
+  place->folder_name.clear();
+  place->base.clear();
+}
 
+// Shared for deleting, so that the record can be renamed into its place and
+// removed while this run holds it open.
 PlatformHandle PlatformCreateBeside(const PlatformPlace& place,
-                                    const std::string& suffix, int* err) {
-  HANDLE h =
-      CreateFileW(WideName(place.base + suffix).c_str(), GENERIC_WRITE, 0,
-                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    const std::string& name, int* err) {
+  HANDLE h = CreateFileW(WideName(place.folder_name + name).c_str(),
+                         GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) *err = static_cast<int>(GetLastError());
   return Ours(h);
 }
 
 PlatformHandle PlatformOpenBeside(const PlatformPlace& place,
-                                  const std::string& suffix, int* err) {
-  HANDLE h = CreateFileW(WideName(place.base + suffix).c_str(), GENERIC_READ,
-                         FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  const std::string& name, int* err) {
+  HANDLE h = CreateFileW(WideName(place.folder_name + name).c_str(),
+                         GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
@@ -165,9 +178,21 @@ PlatformHandle PlatformOpenBeside(const PlatformPlace& place,
   return Ours(h);
 }
 
-bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& suffix,
+bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& name,
                           int* err) {
-  if (!DeleteFileW(WideName(place.base + suffix).c_str())) {
+  if (!DeleteFileW(WideName(place.folder_name + name).c_str()) &&
+      GetLastError() != ERROR_FILE_NOT_FOUND) {
+    *err = static_cast<int>(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
+                          const std::string& to, int* err) {
+  if (!MoveFileExW(WideName(place.folder_name + from).c_str(),
+                   WideName(place.folder_name + to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     *err = static_cast<int>(GetLastError());
     return false;
   }
@@ -215,6 +240,18 @@ bool PlatformSameFile(PlatformHandle a, PlatformHandle b, bool* same,
   *same = info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
           info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
           info[0].nFileIndexLow == info[1].nFileIndexLow;
+  return true;
+}
+
+bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(Win(h), &info)) {
+    *err = static_cast<int>(GetLastError());
+    return false;
+  }
+  id->volume = info.dwVolumeSerialNumber;
+  id->index =
+      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
 }
 
@@ -266,15 +303,28 @@ long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err) {
   return static_cast<long>(got);
 }
 
+// A read at an offset moves the position of a handle opened for plain reads,
+// so the position is put back after it.
 long PlatformReadAt(PlatformHandle h, int64_t offset, void* buf, size_t n,
                     int* err) {
+  LARGE_INTEGER none = {};
+  LARGE_INTEGER was = {};
+  if (!SetFilePointerEx(Win(h), none, &was, FILE_CURRENT)) {
+    *err = static_cast<int>(GetLastError());
+    return -1;
+  }
   OVERLAPPED at = {};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
-  if (!ReadFile(Win(h), buf, static_cast<DWORD>(n), &got, &at)) {
-    DWORD code = GetLastError();
-    if (code == ERROR_HANDLE_EOF) return 0;
+  bool read = ReadFile(Win(h), buf, static_cast<DWORD>(n), &got, &at);
+  DWORD code = read ? NO_ERROR : GetLastError();
+  if (!SetFilePointerEx(Win(h), was, nullptr, FILE_BEGIN)) {
+    *err = static_cast<int>(GetLastError());
+    return -1;
+  }
+  if (!read && code == ERROR_HANDLE_EOF) return 0;
+  if (!read) {
     *err = static_cast<int>(code);
     return -1;
   }
@@ -386,10 +436,10 @@ void PlatformWriteLine(PlatformHandle h, std::string_view line) {
 }
 
 void PlatformRemoveAtStop(const PlatformPlace* place, PlatformHandle file,
-                          const std::string& suffix) {
+                          const std::string& beside) {
   InterlockedExchange(&remove_at_stop, 0);
   if (place == nullptr) return;
-  std::wstring name = WideName(place->base + suffix);
+  std::wstring name = WideName(place->folder_name + beside);
   if (name.size() >= sizeof stop_name / sizeof stop_name[0]) return;
   wcscpy(stop_name, name.c_str());
   stop_file = Win(file);
