@@ -301,9 +301,12 @@ TEST_F(AsRoot, RefusesAFolderOfAnotherUserAnywhereOnTheWay) {
 }
 
 // A sticky folder that all may write, as /tmp is: no one may rename or remove
-// an entry there but its owner, so root's run goes through a folder or a link
-// of root's in it, and through none of another user's, which that user could
-// swap. The file itself is never kept there: files are made beside it.
+// an entry there but its owner, so root's run goes through a folder of root's
+// in it, and through none of another user's, which that user could swap. Nor
+// through a link, even one of root's: any user may move a link of root's in
+// there from a folder of that user's, or link one a second time where the
+// host allows it, which leaves it root's. The file itself is never kept
+// there: files are made beside it.
 TEST_F(AsRoot, StickyFolderPassedOnlyThroughRootsOwn) {
   ScratchDir dir;
   WriteBytes(dir / "src", kList);
@@ -311,8 +314,19 @@ TEST_F(AsRoot, StickyFolderPassedOnlyThroughRootsOwn) {
        {"sticky/", "sticky/mine/", "sticky/mine/filearea.bbs",
         "sticky/mine/linked.bbs", "sticky/my-link>mine", "sticky/theirs/",
         "sticky/their-link>mine", "sticky/their-file-link>mine/filearea.bbs",
-        "sticky/filearea.bbs"},
+        "sticky/filearea.bbs", "secret/", "secret/filearea.bbs", "home/",
+        "home/to-secret>../secret", "root/", "root/to-secret>../secret"},
        "; root's\r\n");
+  ASSERT_EQ(chmod((dir / "secret").c_str(), 0700), 0);
+  // As nobody would, from a folder of nobody's: mv to-secret ../sticky/moved;
+  // and, where the host lets users link to files of others, ln.
+  GiveToNobody(dir / "home");
+  ASSERT_EQ(
+      rename((dir / "home/to-secret").c_str(), (dir / "sticky/moved").c_str()),
+      0);
+  ASSERT_EQ(
+      link((dir / "root/to-secret").c_str(), (dir / "sticky/linked").c_str()),
+      0);
   ASSERT_EQ(chmod((dir / "sticky").c_str(), 01777), 0);
   for (const char* theirs :
        {"sticky/theirs", "sticky/their-link", "sticky/their-file-link"}) {
@@ -327,8 +341,22 @@ TEST_F(AsRoot, StickyFolderPassedOnlyThroughRootsOwn) {
   } rows[] = {
       {"FolderOfRoots", "sticky/mine/filearea.bbs", "", "",
        "sticky/mine/filearea.bbs"},
-      {"LinkOfRoots", "sticky/my-link/linked.bbs", "", "",
-       "sticky/mine/linked.bbs"},
+      {"LinkOfRoots", "sticky/my-link/linked.bbs",
+       "the link sticky/my-link is in a folder others may write, who may have "
+       "moved it there",
+       KeepItSafe(), ""},
+      {"LinkOfRootsMovedIn", "sticky/moved/filearea.bbs",
+       "the link sticky/moved is in a folder others may write, who may have "
+       "moved it there",
+       KeepItSafe(), ""},
+      {"NewFileBehindALinkOfRootsMovedIn", "sticky/moved/t.bbs",
+       "the link sticky/moved is in a folder others may write, who may have "
+       "moved it there",
+       KeepItSafe(), ""},
+      {"SecondNameOfALinkOfRoots", "sticky/linked/t.bbs",
+       "the link sticky/linked is in a folder others may write, who may have "
+       "moved it there",
+       KeepItSafe(), ""},
       {"FolderOfAnotherUser", "sticky/theirs/t.bbs",
        "its folder sticky/theirs belongs to nobody", RunAsThatUser(), ""},
       {"LinkOfAnotherUser", "sticky/their-link/filearea.bbs",

@@ -131,13 +131,16 @@ std::string BelongsTo(const std::string& what, uid_t uid) {
          user + " ovx2bbs ..., or su -s /bin/sh " + user + " -c 'ovx2bbs ...')";
 }
 
+// What to do about what others may write.
+constexpr char kKeepItSafe[] =
+    " (keep the file in a folder that only root may write, or run it as the "
+    "user the BBS runs as)";
+
 // Empty when root may write what st describes; else why not and what to do.
 // what: "the file", "its folder x".
 std::string UnsafeForRoot(const struct stat& st, const std::string& what) {
   if (!Trusted(st.st_uid)) return BelongsTo(what, st.st_uid);
-  const char* hint =
-      " (keep the file in a folder that only root may write, or run it as "
-      "the user the BBS runs as)";
+  const char* hint = kKeepItSafe;
   if ((st.st_mode & S_IWOTH) != 0)
     return what + " may be written by all users" + hint;
   if ((st.st_mode & S_IWGRP) != 0) {
@@ -184,9 +187,9 @@ struct Walk {
   // a relative name starts from.
   std::string folder_name;
   // Set when others may add to the folder in hand, which is sticky (as /tmp
-  // is): only an entry of root's, which no one else may rename, can be gone
-  // through, and it will not do as the file's own folder, where files are
-  // made beside the file. Says why not.
+  // is): only a folder of root's can be gone through, as no one else may
+  // rename it there or move it in from elsewhere, and it will not do as the
+  // file's own folder, where files are made beside the file. Says why not.
   std::string shared;
   std::string rest;  // what of the name is left to walk, from the folder
   int links = 0;
@@ -302,16 +305,31 @@ bool Enter(Walk* walk, const std::string& part, Look* look, int* err,
   return CheckFolder(walk, err, unsafe);
 }
 
+// A link in a folder others may add to is never followed, not even one of
+// root's: moving a link needs no right to the link, only to the folders it
+// leaves and enters, so another user may have moved it there from a folder of
+// that user's (or linked it there a second time, where the host lets users
+// link to files of others). A folder of root's cannot be moved so: that needs
+// the right to write the folder itself.
+bool RefuseSharedLink(const Walk& walk, const std::string& part,
+                      const Look& look, int* err, std::string* unsafe) {
+  if (walk.shared.empty()) return false;
+  std::string link = "the link " + Joined(walk.folder_name, part);
+  *unsafe = Trusted(look.st.st_uid)
+                ? link +
+                      " is in a folder others may write, who may have moved "
+                      "it there" +
+                      kKeepItSafe
+                : BelongsTo(link, look.st.st_uid);
+  *err = kErrUnsafe;
+  return true;
+}
+
 // Goes on along the link looked at, read from the handle that looked at it:
 // it is the link that was checked, whatever the name leads to meanwhile.
 Step FollowLink(Walk* walk, const std::string& part, const Look& look, int* err,
                 std::string* unsafe) {
-  if (!walk->shared.empty() && !Trusted(look.st.st_uid)) {
-    *unsafe = BelongsTo("the link " + Joined(walk->folder_name, part),
-                        look.st.st_uid);
-    *err = kErrUnsafe;
-    return Step::kFailed;
-  }
+  if (RefuseSharedLink(*walk, part, look, err, unsafe)) return Step::kFailed;
   char target[PATH_MAX];
   ssize_t n = readlinkat(look.fd, "", target, sizeof target - 1);
   if (n < 0 || ++walk->links > kMostLinks) {
