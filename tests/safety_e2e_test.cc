@@ -413,6 +413,30 @@ TEST_F(AsRoot, FollowsLinksInRootsOwnFoldersBelowTmp) {
   }
 }
 
+// Whatever the umask (a shell's 000, a group's 002), the file root's run makes
+// is root's alone to write: any user could fill a file open to all with areas
+// of that user's, and the next run would refuse it only then. The run after
+// finds it safe and adds nothing.
+TEST_F(AsRoot, NewFileIsRootsAloneToWrite) {
+  for (mode_t mask : {0000, 0002, 0022}) {
+    SCOPED_TRACE(mask);
+    ScratchDir dir;
+    WriteBytes(dir / "src", kList);
+    mode_t was = umask(mask);
+    RunResult first = RunProgram(dir.path(), {"src", "new.bbs", "-T"});
+    RunResult again = RunProgram(dir.path(), {"src", "new.bbs", "-T"});
+    umask(was);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, Console("++"));
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, Console(".."));
+    EXPECT_EQ(ReadBytes(dir / "new.bbs"), kBlocks);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "new.bbs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+  }
+}
+
 // A run that waits for the lock while an editor saves a new copy over the file
 // (a new file renamed over the old) appends to the new one, not to the copy
 // that no name leads to any more.

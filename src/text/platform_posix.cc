@@ -367,8 +367,13 @@ int FlagsFor(const struct stat& st, TargetMode mode, int* err) {
 Step MakeFile(const Walk& walk, const std::string& part, TargetMode mode,
               Opened* opened, int* err) {
   if (mode == TargetMode::kAppend) {
+    // Root's new file is root's to write alone, whatever the umask or the
+    // folder's default access list would give others: any user could fill a
+    // file open to all with areas of their own, and root's run would refuse
+    // it once made.
+    mode_t rights = geteuid() == 0 ? 0644 : 0666;
     int fd = OpenAt(walk.folder, part,
-                    O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+                    O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, rights);
     if (fd < 0 && errno == EEXIST) return Step::kAgain;  // made meanwhile
     if (fd < 0) {
       *err = errno;
