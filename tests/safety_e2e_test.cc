@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -434,6 +435,58 @@ TEST_F(AsRoot, NewFileIsRootsAloneToWrite) {
     struct stat st;
     ASSERT_EQ(stat((dir / "new.bbs").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+  }
+}
+
+// Any user who may read the file may lock it, and would hold root's run (a
+// cron job) for as long as that user likes: a run as root waits for a lock
+// of root's processes only, and fails at once, changing nothing, when
+// another user's holds it, also one handed on to a child by a process that is
+// gone, and one that may not dump its memory (its /proc folder shows root's).
+TEST_F(AsRoot, LockOfAnotherUserIsNotWaitedFor) {
+  enum Holder { kItself, kChildOfGone, kNoDump };
+  for (Holder holder : {kItself, kChildOfGone, kNoDump}) {
+    SCOPED_TRACE(holder);
+    ScratchDir dir;
+    WriteBytes(dir / "src", kList);
+    WriteBytes(dir / "tgt", "; root's\r\n");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // What counts is whose process holds the lock: the file is opened
+      // before the rights are dropped, so that nobody need reach the folder.
+      int fd = open((dir / "tgt").c_str(), O_RDONLY);
+      if (fd < 0 || setgid(nobody_group_) != 0 || setuid(nobody_) != 0 ||
+          flock(fd, LOCK_SH) != 0) {
+        _exit(1);
+      }
+      if (holder == kNoDump) prctl(PR_SET_DUMPABLE, 0);
+      pid_t holding = holder == kChildOfGone ? fork() : getpid();
+      if (holding != 0) {
+        ssize_t put = write(ready[1], &holding, sizeof holding);
+        if (holder == kChildOfGone) _exit(put == sizeof holding ? 0 : 1);
+      }
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    pid_t holding = 0;
+    ASSERT_EQ(read(ready[0], &holding, sizeof holding),
+              static_cast<ssize_t>(sizeof holding));
+    close(ready[0]);
+    if (holder == kChildOfGone) waitpid(pid, nullptr, 0);
+    const auto before = Tree(dir.path());
+    RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"});
+    kill(holding, SIGKILL);
+    if (holder != kChildOfGone) waitpid(pid, nullptr, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ovx2bbs: cannot lock target file: tgt: a process of another "
+              "user holds its lock, which a run as root does not wait for "
+              "(any user who may read the file can lock it)\n");
+    EXPECT_EQ(Tree(dir.path()), before);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -639,19 +641,110 @@ bool PlatformSameFile(PlatformHandle a, PlatformHandle b, bool* same,
   return true;
 }
 
-LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err) {
+namespace {
+
+std::string ReadProcFile(const std::string& name) {
+  std::string text;
+  int fd = OpenAt(AT_FDCWD, name, O_RDONLY);
+  if (fd < 0) return text;
+  char buf[4096];
+  for (;;) {
+    ssize_t got = read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buf, static_cast<size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
+// The process is one of root's (or of the user running this), by every user
+// id it has: the owner of its /proc folder would not do, as a process that
+// may not dump its memory (which any process may ask for) shows as root's
+// there.
+bool TrustedProcess(long pid) {
+  if (pid <= 0) return false;  // in another pid namespace, or unknown
+  std::string status = ReadProcFile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("\nUid:");
+  if (at == std::string::npos) return false;  // gone: a child holds it now
+  const char* p = status.c_str() + at + 5;
+  for (int i = 0; i < 4; ++i) {
+    char* end;
+    unsigned long uid = std::strtoul(p, &end, 10);
+    if (end == p || !Trusted(static_cast<uid_t>(uid))) return false;
+    p = end;
+  }
+  return true;
+}
+
+// Some process that is not root's holds a lock on the file, as /proc/locks
+// lists the locks of flock (by the process that took each; a lock handed on
+// to a child names a process that may be gone, which counts as another's).
+bool LockedByOther(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  std::string locks = ReadProcFile("/proc/locks");
+  size_t start = 0;
+  while (start < locks.size()) {
+    size_t end = std::min(locks.find('\n', start), locks.size());
+    std::string line = locks.substr(start, end - start);
+    start = end + 1;
+    // "1: FLOCK  ADVISORY  WRITE 123 08:02:4567 0 EOF"; waiters have "->".
+    char kind[16];
+    long pid;
+    unsigned int major_dev;
+    unsigned int minor_dev;
+    unsigned long inode;
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%lu", kind, &pid,
+                    &major_dev, &minor_dev, &inode) != 5 ||
+        std::strcmp(kind, "FLOCK") != 0) {
+      continue;
+    }
+    if (major_dev == major(st.st_dev) && minor_dev == minor(st.st_dev) &&
+        inode == st.st_ino && !TrustedProcess(pid)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes the lock, or says why not (an errno).
+int TakeLock(int fd, bool wait) {
   int rc;
   do {
-    rc = flock(Fd(h), LOCK_EX | (wait ? 0 : LOCK_NB));
+    rc = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
   } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return LockAnswer::kLocked;
-  if (errno == EWOULDBLOCK) return LockAnswer::kBusy;
+  return rc == 0 ? 0 : errno;
+}
+
+LockAnswer Answered(int code, int* err) {
+  if (code == 0) return LockAnswer::kLocked;
+  if (code == EWOULDBLOCK) return LockAnswer::kBusy;
   // Some network file systems have no locks.
-  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) {
+  if (code == ENOLCK || code == EINVAL || code == EOPNOTSUPP) {
     return LockAnswer::kNoLocks;
   }
-  *err = errno;
+  *err = code;
   return LockAnswer::kFailed;
+}
+
+}  // namespace
+
+LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err) {
+  if (geteuid() != 0) return Answered(TakeLock(Fd(h), wait), err);
+  // As root, the wait goes a step at a time, so that a lock another user
+  // takes meanwhile (as the run that held it lets go) ends it too.
+  for (;;) {
+    int code = TakeLock(Fd(h), false);
+    if (code != EWOULDBLOCK) return Answered(code, err);
+    if (LockedByOther(Fd(h))) {
+      *err = kErrLockedByOther;
+      return LockAnswer::kFailed;
+    }
+    if (!wait) return LockAnswer::kBusy;
+    struct timespec step = {0, 20 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+  }
 }
 
 long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err) {
@@ -761,6 +854,10 @@ std::string PlatformReason(int err) {
   if (err == kErrNotOpen) return "file is not open";
   if (err == kErrShortWrite) return "write cut short";
   if (err == kErrChanging) return "it kept changing while it was opened";
+  if (err == kErrLockedByOther) {
+    return "a process of another user holds its lock, which a run as root "
+           "does not wait for (any user who may read the file can lock it)";
+  }
   return std::strerror(err);
 }
 
