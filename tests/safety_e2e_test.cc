@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -411,6 +412,72 @@ TEST_F(AsRoot, FollowsLinksInRootsOwnFoldersBelowTmp) {
     RunResult r = RunProgram(dir.path(), {"src", row.target, "-T"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadBytes(dir / row.file), row.kept + kBlocks);
+  }
+}
+
+// Sets an access list (as setfacl -m u:<user>:<rights>,m::<mask> would) on
+// path; false where the file system keeps none.
+bool GiveAccess(const std::string& path, uid_t user, uint16_t rights,
+                uint16_t mask) {
+  struct Entry {
+    uint16_t tag;
+    uint16_t perm;
+    uint32_t id;
+  };
+  const uint32_t kNoId = 0xFFFFFFFF;
+  const Entry entries[] = {
+      {0x01, 07, kNoId},   {0x02, rights, user}, {0x04, 05, kNoId},
+      {0x10, mask, kNoId}, {0x20, 05, kNoId},
+  };
+  std::string value(4, '\0');
+  value[0] = 2;  // the version of the format, little-endian
+  for (const Entry& e : entries) {
+    value.append(reinterpret_cast<const char*>(&e), sizeof e);
+  }
+  return setxattr(path.c_str(), "system.posix_acl_access", value.data(),
+                  value.size(), 0) == 0;
+}
+
+// An access list may let a user write a folder or a file of root's whose mode
+// lets no one but root: the mode's group bits are then the list's mask, and
+// the refusal names the list, not the group. A list whose mask takes away
+// the write its entry for nobody names lets nobody write, and is gone through.
+TEST_F(AsRoot, AccessListThatLetsAnotherUserWriteIsRefused) {
+  ScratchDir dir;
+  WriteBytes(dir / "src", kList);
+  Make(dir,
+       {"listed/", "listed/filearea.bbs", "masked/", "masked/filearea.bbs",
+        "file.bbs"},
+       "; root's\r\n");
+  if (!GiveAccess(dir / "listed", nobody_, 07, 07)) {
+    GTEST_SKIP() << "this file system keeps no access lists";
+  }
+  ASSERT_TRUE(GiveAccess(dir / "file.bbs", nobody_, 06, 06));
+  ASSERT_TRUE(GiveAccess(dir / "masked", nobody_, 07, 05));
+  const std::string err =
+      " may be written by users or groups its access list "
+      "names";
+  struct {
+    const char* target;
+    std::string err;  // empty: the run appends to the file
+  } rows[] = {
+      {"listed/filearea.bbs", "its folder listed" + err},
+      {"listed/new.bbs", "its folder listed" + err},
+      {"file.bbs", "the file" + err},
+      {"masked/filearea.bbs", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.target);
+    const auto before = Tree(dir.path());
+    RunResult r = RunProgram(dir.path(), {"src", row.target, "-T"});
+    if (row.err.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(ReadBytes(dir / row.target), "; root's\r\n" + kBlocks);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, Refused(row.target, row.err, KeepItSafe()));
+    EXPECT_EQ(Tree(dir.path()), before);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,13 +139,26 @@ constexpr char kKeepItSafe[] =
     " (keep the file in a folder that only root may write, or run it as the "
     "user the BBS runs as)";
 
-// Empty when root may write what st describes; else why not and what to do.
-// what: "the file", "its folder x".
-std::string UnsafeForRoot(const struct stat& st, const std::string& what) {
+// An access list beyond the mode (setfacl): the group bits of the mode are
+// then its mask, the most that any user or group it names may do. Asked
+// through /proc, as a handle that only names a file has no attributes.
+bool HasAccessList(int fd) {
+  std::string name = "/proc/self/fd/" + std::to_string(fd);
+  return getxattr(name.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+}
+
+// Empty when root may write what fd, described by st, is; else why not and
+// what to do. what: "the file", "its folder x".
+std::string UnsafeForRoot(int fd, const struct stat& st,
+                          const std::string& what) {
   if (!Trusted(st.st_uid)) return BelongsTo(what, st.st_uid);
   const char* hint = kKeepItSafe;
   if ((st.st_mode & S_IWOTH) != 0)
     return what + " may be written by all users" + hint;
+  if ((st.st_mode & S_IWGRP) != 0 && HasAccessList(fd)) {
+    return what + " may be written by users or groups its access list names" +
+           hint;
+  }
   if ((st.st_mode & S_IWGRP) != 0) {
     return what + " may be written by the group " + GroupName(st.st_gid) + hint;
   }
@@ -234,7 +248,8 @@ bool CheckFolder(Walk* walk, int* err, std::string* unsafe) {
     *err = errno;
     return false;
   }
-  std::string why = UnsafeForRoot(st, "its folder " + Shown(walk->folder_name));
+  std::string why =
+      UnsafeForRoot(walk->folder, st, "its folder " + Shown(walk->folder_name));
   if (why.empty()) return true;
   if (Trusted(st.st_uid) && (st.st_mode & S_ISVTX) != 0) {
     walk->shared = why;
@@ -525,7 +540,7 @@ PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
     return kNoHandle;
   }
   if (S_ISREG(st.st_mode) && geteuid() == 0) {
-    *unsafe = UnsafeForRoot(st, "the file");
+    *unsafe = UnsafeForRoot(fd, st, "the file");
     if (!unsafe->empty()) {
       Close(fd);
       Close(opened.folder);
