@@ -316,8 +316,10 @@ TEST_F(AsRoot, StickyFolderPassedOnlyThroughRootsOwn) {
        {"sticky/", "sticky/mine/", "sticky/mine/filearea.bbs",
         "sticky/mine/linked.bbs", "sticky/my-link>mine", "sticky/theirs/",
         "sticky/their-link>mine", "sticky/their-file-link>mine/filearea.bbs",
-        "sticky/filearea.bbs", "secret/", "secret/filearea.bbs", "home/",
-        "home/to-secret>../secret", "root/", "root/to-secret>../secret"},
+        "sticky/filearea.bbs", "sticky/open/", "sticky/open/mine/",
+        "sticky/open/mine/filearea.bbs", "secret/", "secret/filearea.bbs",
+        "home/", "home/to-secret>../secret", "root/",
+        "root/to-secret>../secret"},
        "; root's\r\n");
   ASSERT_EQ(chmod((dir / "secret").c_str(), 0700), 0);
   // As nobody would, from a folder of nobody's: mv to-secret ../sticky/moved;
@@ -330,6 +332,8 @@ TEST_F(AsRoot, StickyFolderPassedOnlyThroughRootsOwn) {
       link((dir / "root/to-secret").c_str(), (dir / "sticky/linked").c_str()),
       0);
   ASSERT_EQ(chmod((dir / "sticky").c_str(), 01777), 0);
+  // Root's, but open to all: as nobody would, mv ~/open ../sticky/open.
+  ASSERT_EQ(chmod((dir / "sticky/open").c_str(), 01777), 0);
   for (const char* theirs :
        {"sticky/theirs", "sticky/their-link", "sticky/their-file-link"}) {
     GiveToNobody(dir / theirs);
@@ -366,6 +370,12 @@ TEST_F(AsRoot, StickyFolderPassedOnlyThroughRootsOwn) {
       {"LinkToTheFile", "sticky/their-file-link",
        "the link sticky/their-file-link belongs to nobody", RunAsThatUser(),
        ""},
+      {"FolderOfRootsOpenToAll", "sticky/open/mine/filearea.bbs",
+       "its folder sticky/open is in a folder others may write, and others "
+       "may write it too, so they may have moved it there",
+       KeepItSafe(), ""},
+      {"ThroughItselfAndBack", "sticky/./mine/../mine/filearea.bbs", "", "",
+       "sticky/mine/filearea.bbs"},
       {"FileOfRootsInIt", "sticky/filearea.bbs",
        "its folder sticky may be written by all users", KeepItSafe(), ""},
   };

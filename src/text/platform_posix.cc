@@ -315,11 +315,25 @@ bool Enter(Walk* walk, const std::string& part, Look* look, int* err,
     *err = ENOTDIR;
     return false;
   }
+  // Moving a folder to another needs the right to write it: a folder of
+  // root's that others may write too (sticky, as /tmp is) may have been moved
+  // by them into one that they may add to. Its own parent, or itself, were
+  // not moved in.
+  bool from_shared = !walk->shared.empty() && part != "." && part != "..";
   Close(walk->folder);
   walk->folder = look->fd;
   look->fd = -1;
   walk->folder_name = Joined(walk->folder_name, part);
-  return CheckFolder(walk, err, unsafe);
+  if (!CheckFolder(walk, err, unsafe)) return false;
+  if (from_shared && !walk->shared.empty()) {
+    *unsafe = "its folder " + walk->folder_name +
+              " is in a folder others may write, and others may write it "
+              "too, so they may have moved it there" +
+              kKeepItSafe;
+    *err = kErrUnsafe;
+    return false;
+  }
+  return true;
 }
 
 // A link in a folder others may add to is never followed, not even one of
