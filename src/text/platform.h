@@ -22,6 +22,7 @@ constexpr int kErrShortWrite = -2;
 constexpr int kErrUnsafe = -3;  // not safe for root to write; see *unsafe
 constexpr int kErrChanging =
     -4;  // the name kept leading to other kinds of file
+constexpr int kErrLockedByOther = -5;  // see PlatformLock
 
 // What an open handle is.
 enum class HandleKind {
@@ -130,7 +131,9 @@ bool PlatformSameFile(PlatformHandle a, PlatformHandle b, bool* same,
 
 // An exclusive advisory lock on the whole file, held until the handle is
 // closed. With wait false, answers kBusy at once when another process holds
-// it; kNoLocks when the host or file system has no such locks.
+// it; kNoLocks when the host or file system has no such locks. Run as root,
+// it fails with kErrLockedByOther rather than wait for a process of another
+// user: any user who may read the file can lock it.
 enum class LockAnswer { kLocked, kBusy, kNoLocks, kFailed };
 LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err);
 

@@ -8,7 +8,9 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -132,15 +135,31 @@ std::string BelongsTo(const std::string& what, uid_t uid) {
          user + " ovx2bbs ..., or su -s /bin/sh " + user + " -c 'ovx2bbs ...')";
 }
 
-// Empty when root may write what st describes; else why not and what to do.
-// what: "the file", "its folder x".
-std::string UnsafeForRoot(const struct stat& st, const std::string& what) {
+// What to do about what others may write.
+constexpr char kKeepItSafe[] =
+    " (keep the file in a folder that only root may write, or run it as the "
+    "user the BBS runs as)";
+
+// An access list beyond the mode (setfacl): the group bits of the mode are
+// then its mask, the most that any user or group it names may do. Asked
+// through /proc, as a handle that only names a file has no attributes.
+bool HasAccessList(int fd) {
+  std::string name = "/proc/self/fd/" + std::to_string(fd);
+  return getxattr(name.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+}
+
+// Empty when root may write what fd, described by st, is; else why not and
+// what to do. what: "the file", "its folder x".
+std::string UnsafeForRoot(int fd, const struct stat& st,
+                          const std::string& what) {
   if (!Trusted(st.st_uid)) return BelongsTo(what, st.st_uid);
-  const char* hint =
-      " (keep the file in a folder that only root may write, or run it as "
-      "the user the BBS runs as)";
+  const char* hint = kKeepItSafe;
   if ((st.st_mode & S_IWOTH) != 0)
     return what + " may be written by all users" + hint;
+  if ((st.st_mode & S_IWGRP) != 0 && HasAccessList(fd)) {
+    return what + " may be written by users or groups its access list names" +
+           hint;
+  }
   if ((st.st_mode & S_IWGRP) != 0) {
     return what + " may be written by the group " + GroupName(st.st_gid) + hint;
   }
@@ -185,9 +204,9 @@ struct Walk {
   // a relative name starts from.
   std::string folder_name;
   // Set when others may add to the folder in hand, which is sticky (as /tmp
-  // is): only an entry of root's, which no one else may rename, can be gone
-  // through, and it will not do as the file's own folder, where files are
-  // made beside the file. Says why not.
+  // is): only a folder of root's can be gone through, as no one else may
+  // rename it there or move it in from elsewhere, and it will not do as the
+  // file's own folder, where files are made beside the file. Says why not.
   std::string shared;
   std::string rest;  // what of the name is left to walk, from the folder
   int links = 0;
@@ -230,7 +249,8 @@ bool CheckFolder(Walk* walk, int* err, std::string* unsafe) {
     *err = errno;
     return false;
   }
-  std::string why = UnsafeForRoot(st, "its folder " + Shown(walk->folder_name));
+  std::string why =
+      UnsafeForRoot(walk->folder, st, "its folder " + Shown(walk->folder_name));
   if (why.empty()) return true;
   if (Trusted(st.st_uid) && (st.st_mode & S_ISVTX) != 0) {
     walk->shared = why;
@@ -296,23 +316,52 @@ bool Enter(Walk* walk, const std::string& part, Look* look, int* err,
     *err = ENOTDIR;
     return false;
   }
+  // Moving a folder to another needs the right to write it: a folder of
+  // root's that others may write too (sticky, as /tmp is) may have been moved
+  // by them into one that they may add to. Its own parent, or itself, were
+  // not moved in.
+  bool from_shared = !walk->shared.empty() && part != "." && part != "..";
   Close(walk->folder);
   walk->folder = look->fd;
   look->fd = -1;
   walk->folder_name = Joined(walk->folder_name, part);
-  return CheckFolder(walk, err, unsafe);
+  if (!CheckFolder(walk, err, unsafe)) return false;
+  if (from_shared && !walk->shared.empty()) {
+    *unsafe = "its folder " + walk->folder_name +
+              " is in a folder others may write, and others may write it "
+              "too, so they may have moved it there" +
+              kKeepItSafe;
+    *err = kErrUnsafe;
+    return false;
+  }
+  return true;
+}
+
+// A link in a folder others may add to is never followed, not even one of
+// root's: moving a link needs no right to the link, only to the folders it
+// leaves and enters, so another user may have moved it there from a folder of
+// that user's (or linked it there a second time, where the host lets users
+// link to files of others). A folder of root's cannot be moved so: that needs
+// the right to write the folder itself.
+bool RefuseSharedLink(const Walk& walk, const std::string& part,
+                      const Look& look, int* err, std::string* unsafe) {
+  if (walk.shared.empty()) return false;
+  std::string link = "the link " + Joined(walk.folder_name, part);
+  *unsafe = Trusted(look.st.st_uid)
+                ? link +
+                      " is in a folder others may write, who may have moved "
+                      "it there" +
+                      kKeepItSafe
+                : BelongsTo(link, look.st.st_uid);
+  *err = kErrUnsafe;
+  return true;
 }
 
 // Goes on along the link looked at, read from the handle that looked at it:
 // it is the link that was checked, whatever the name leads to meanwhile.
 Step FollowLink(Walk* walk, const std::string& part, const Look& look, int* err,
                 std::string* unsafe) {
-  if (!walk->shared.empty() && !Trusted(look.st.st_uid)) {
-    *unsafe = BelongsTo("the link " + Joined(walk->folder_name, part),
-                        look.st.st_uid);
-    *err = kErrUnsafe;
-    return Step::kFailed;
-  }
+  if (RefuseSharedLink(*walk, part, look, err, unsafe)) return Step::kFailed;
   char target[PATH_MAX];
   ssize_t n = readlinkat(look.fd, "", target, sizeof target - 1);
   if (n < 0 || ++walk->links > kMostLinks) {
@@ -350,8 +399,13 @@ int FlagsFor(const struct stat& st, TargetMode mode, int* err) {
 Step MakeFile(const Walk& walk, const std::string& part, TargetMode mode,
               Opened* opened, int* err) {
   if (mode == TargetMode::kAppend) {
+    // Root's new file is root's to write alone, whatever the umask or the
+    // folder's default access list would give others: any user could fill a
+    // file open to all with areas of their own, and root's run would refuse
+    // it once made.
+    mode_t rights = geteuid() == 0 ? 0644 : 0666;
     int fd = OpenAt(walk.folder, part,
-                    O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+                    O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, rights);
     if (fd < 0 && errno == EEXIST) return Step::kAgain;  // made meanwhile
     if (fd < 0) {
       *err = errno;
@@ -501,7 +555,7 @@ PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
     return kNoHandle;
   }
   if (S_ISREG(st.st_mode) && geteuid() == 0) {
-    *unsafe = UnsafeForRoot(st, "the file");
+    *unsafe = UnsafeForRoot(fd, st, "the file");
     if (!unsafe->empty()) {
       Close(fd);
       Close(opened.folder);
@@ -637,19 +691,110 @@ bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err) {
   return true;
 }
 
-LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err) {
+namespace {
+
+std::string ReadProcFile(const std::string& name) {
+  std::string text;
+  int fd = OpenAt(AT_FDCWD, name, O_RDONLY);
+  if (fd < 0) return text;
+  char buf[4096];
+  for (;;) {
+    ssize_t got = read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buf, static_cast<size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
+// The process is one of root's (or of the user running this), by every user
+// id it has: the owner of its /proc folder would not do, as a process that
+// may not dump its memory (which any process may ask for) shows as root's
+// there.
+bool TrustedProcess(long pid) {
+  if (pid <= 0) return false;  // in another pid namespace, or unknown
+  std::string status = ReadProcFile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("\nUid:");
+  if (at == std::string::npos) return false;  // gone: a child holds it now
+  const char* p = status.c_str() + at + 5;
+  for (int i = 0; i < 4; ++i) {
+    char* end;
+    unsigned long uid = std::strtoul(p, &end, 10);
+    if (end == p || !Trusted(static_cast<uid_t>(uid))) return false;
+    p = end;
+  }
+  return true;
+}
+
+// Some process that is not root's holds a lock on the file, as /proc/locks
+// lists the locks of flock (by the process that took each; a lock handed on
+// to a child names a process that may be gone, which counts as another's).
+bool LockedByOther(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  std::string locks = ReadProcFile("/proc/locks");
+  size_t start = 0;
+  while (start < locks.size()) {
+    size_t end = std::min(locks.find('\n', start), locks.size());
+    std::string line = locks.substr(start, end - start);
+    start = end + 1;
+    // "1: FLOCK  ADVISORY  WRITE 123 08:02:4567 0 EOF"; waiters have "->".
+    char kind[16];
+    long pid;
+    unsigned int major_dev;
+    unsigned int minor_dev;
+    unsigned long inode;
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%lu", kind, &pid,
+                    &major_dev, &minor_dev, &inode) != 5 ||
+        std::strcmp(kind, "FLOCK") != 0) {
+      continue;
+    }
+    if (major_dev == major(st.st_dev) && minor_dev == minor(st.st_dev) &&
+        inode == st.st_ino && !TrustedProcess(pid)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes the lock, or says why not (an errno).
+int TakeLock(int fd, bool wait) {
   int rc;
   do {
-    rc = flock(Fd(h), LOCK_EX | (wait ? 0 : LOCK_NB));
+    rc = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
   } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return LockAnswer::kLocked;
-  if (errno == EWOULDBLOCK) return LockAnswer::kBusy;
+  return rc == 0 ? 0 : errno;
+}
+
+LockAnswer Answered(int code, int* err) {
+  if (code == 0) return LockAnswer::kLocked;
+  if (code == EWOULDBLOCK) return LockAnswer::kBusy;
   // Some network file systems have no locks.
-  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) {
+  if (code == ENOLCK || code == EINVAL || code == EOPNOTSUPP) {
     return LockAnswer::kNoLocks;
   }
-  *err = errno;
+  *err = code;
   return LockAnswer::kFailed;
+}
+
+}  // namespace
+
+LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err) {
+  if (geteuid() != 0) return Answered(TakeLock(Fd(h), wait), err);
+  // As root, the wait goes a step at a time, so that a lock another user
+  // takes meanwhile (as the run that held it lets go) ends it too.
+  for (;;) {
+    int code = TakeLock(Fd(h), false);
+    if (code != EWOULDBLOCK) return Answered(code, err);
+    if (LockedByOther(Fd(h))) {
+      *err = kErrLockedByOther;
+      return LockAnswer::kFailed;
+    }
+    if (!wait) return LockAnswer::kBusy;
+    struct timespec step = {0, 20 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+  }
 }
 
 long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err) {
@@ -759,6 +904,10 @@ std::string PlatformReason(int err) {
   if (err == kErrNotOpen) return "file is not open";
   if (err == kErrShortWrite) return "write cut short";
   if (err == kErrChanging) return "it kept changing while it was opened";
+  if (err == kErrLockedByOther) {
+    return "a process of another user holds its lock, which a run as root "
+           "does not wait for (any user who may read the file can lock it)";
+  }
   return std::strerror(err);
 }
 

@@ -407,6 +407,10 @@ std::string PlatformReason(int err) {
   if (err == kErrNotOpen) return "file is not open";
   if (err == kErrShortWrite) return "write cut short";
   if (err == kErrChanging) return "it kept changing while it was opened";
+  if (err == kErrLockedByOther) {
+    return "a process of another user holds its lock, which a run as root "
+           "does not wait for (any user who may read the file can lock it)";
+  }
   char* text = nullptr;
   DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER |
                                FORMAT_MESSAGE_FROM_SYSTEM |
