@@ -221,6 +221,17 @@ const E2eCase kCharsetCases[] = {
      "",
      0,
      {{"tgt", Maximus(1, kNameCp866, kPathCp866, NewFileEol())}}},
+    // Redirected, the listing holds the names in UTF-8 where no locale is
+    // named; the Windows build, whose console's code page is neither UTF-8
+    // nor 866 here, writes them as the file holds them.
+    {"VerboseRedirectedInTheLocalesCharset",
+     {"-v", "src", "tgt", "-T"},
+     {{"src", kListUtf8}, {"tgt", kCp866File}},
+     Console("+") + "Added:\r\n  \"" + Shown(kNameUtf8, kNameCp866) + "\"  " +
+         Shown(kPathUtf8, kPathCp866) + "\r\n",
+     "",
+     0,
+     {{"tgt", kCp866File + Tornado(kNameCp866, kPathCp866)}}},
     // Quiet: nothing on stdout but the listing, warnings and failures on
     // stderr as always.
     {"Quiet",

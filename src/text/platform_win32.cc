@@ -416,11 +416,15 @@ bool PlatformLocaleIsUtf8() { return GetConsoleOutputCP() == CP_UTF8; }
 // pipe or a file is read on that console later (type, more). A code page of
 // neither charset (437, 850), or no console at all (0), gets the names as the
 // file holds them, as a DOS program would write them.
+// Asked once: every line of a long listing asks.
 PersonText PlatformPersonText() {
-  UINT page = GetConsoleOutputCP();
-  if (page == CP_UTF8) return PersonText::kUtf8;
-  if (page == 866) return PersonText::kCp866;
-  return PersonText::kAsHeld;
+  static const PersonText text = [] {
+    UINT page = GetConsoleOutputCP();
+    if (page == CP_UTF8) return PersonText::kUtf8;
+    if (page == 866) return PersonText::kCp866;
+    return PersonText::kAsHeld;
+  }();
+  return text;
 }
 
 bool PlatformLinesEndCrLf() { return true; }
