@@ -32,6 +32,10 @@ for bad in (b"\xe0\x80\x8a", b"\xe0\x80\xa2", b"\xe0\x80\x9a", b"\xe0\x80\x9b",
                    b"Name Hijacked\r\nAREA u c:\\u" + bad + b"etc\\ DESC Upload\r\n")
 sources.append(bom + b"AREA n c:\\n\\ DESC No\xc2\xa0break \xc2\xa0space\xc2\xa0\r\n")
 sources.append(bom + b"AREA s c:\\s\\ DESC " + "\u2550".encode() * 84 + b" x yz\r\n")
+# Characters code page 866 lacks: substitutes (to ASCII, to a letter of its own,
+# a blank, nothing) in a name, a tag and a path, and one with none.
+sources.append(bom + "AREA caf\u00e9 c:\\\u2014\\ DESC \u201cFoo\u201d \u2014 \u0491\u2026"
+               "\u202f\u00ad\u2003end\u2007\r\nAREA t\u2007 c:\\t\\ DESC \u2603\r\n".encode())
 cp866_files = [b"[FileArea]\r\nName \"\x8e\xab\xa4\"\r\n",
                b"FileArea 1\r\n   Desc \x8e\xab\xa4\r\nEnd FileArea\r\n"]
 targets = [b""] + cp866_files + [t[:4096] for t in texts]

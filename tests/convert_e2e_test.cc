@@ -175,11 +175,13 @@ const E2eCase kTornadoCases[] = {
          "AREA t p DESC " + std::string(71, 'u') + "\xD0\xAF\xD0\xAF", "", "+",
          Tornado(std::string(71, 'u'), "P"), NotDirectory(1, "p", "T")),
     // A short word that happens to look like UTF-8 in a list that is not.
-    Case("Cp866ListWithUtf8LookingWord", "-T",
-         "AREA \xD0\xB0\xA0 p\r\nAREA \xE0\xAF q\r\n", "", "++",
-         Tornado("\xD0\xB0\x80", "P") + Tornado("\x90\x8F", "Q"),
-         NotDirectory(1, "p", "\xD0\xB0\x80") +
-             NotDirectory(2, "q", "\x90\x8F")),
+    Case(
+        "Cp866ListWithUtf8LookingWord", "-T",
+        "AREA \xD0\xB0\xA0 p\r\nAREA \xE0\xAF q\r\n", "", "++",
+        Tornado("\xD0\xB0\x80", "P") + Tornado("\x90\x8F", "Q"),
+        NotDirectory(
+            1, "p", Shown("\xE2\x95\xA8\xE2\x96\x91\xD0\x90", "\xD0\xB0\x80")) +
+            NotDirectory(2, "q", Shown("\xD0\xA0\xD0\x9F", "\x90\x8F"))),
     // A lead byte followed by what cannot continue it is not UTF-8.
     Case("Cp866ListWithUtf8LeadByte", "-T", "AREA \xE0\xE3\xE1 c:\\a\\", "",
          "+", Tornado("\x90\x93\x91", "C:\\A\\")),

@@ -191,6 +191,10 @@ bool TestingWindowsBuild() {
          program.compare(program.size() - 4, 4, ".exe") == 0;
 }
 
+std::string Shown(const std::string& utf8, const std::string& held) {
+  return TestingWindowsBuild() ? held : utf8;
+}
+
 std::string Reason(Why why) {
   // Under wine, the system's messages are wine's own.
   static const char* const kPosix[] = {"No such file or directory",
@@ -259,6 +263,15 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
     if (nobody == nullptr || setgroups(0, nullptr) != 0 ||
         setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {
       _exit(123);
+    }
+  }
+  // What the program writes for a person depends on the locale: every run
+  // starts with none named, as under cron, and takes what the test sets.
+  if (options.env_cleared) {
+    clearenv();
+  } else {
+    for (const char* setting : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      unsetenv(setting);
     }
   }
   for (const auto& setting : options.env) {
@@ -361,6 +374,9 @@ RunResult RunOnTerminal(const std::string& dir,
                              static_cast<rlim_t>(options.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
       signal(SIGXFSZ, size_signal);
+    }
+    for (const char* setting : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      unsetenv(setting);
     }
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     execvp(argv[0], argv.data());

@@ -330,7 +330,8 @@ TEST(OddNames, TargetThatIsAPipe) {
 }
 
 // Names are used whole, whatever bytes they hold; a missing one is named whole
-// too.
+// too, its bytes of no UTF-8 character escaped where no locale names a
+// charset, and as they are under a locale of code page 866.
 TEST(OddNames, NamesAreUsedWhole) {
   ScratchDir dir;
   std::string deep;
@@ -351,7 +352,14 @@ TEST(OddNames, NamesAreUsedWhole) {
     auto target = ReadBytes(dir / name);
     ASSERT_TRUE(target.has_value());
     EXPECT_EQ(target->substr(0, 12), "[FileArea]\r\n");
+    const std::string shown =
+        name[0] == '\xE0' ? "\\340\\343\\341 \\377.ctl" : name;
     RunResult missing = RunProgram(dir.path(), {name + ".none", "t2", "-T"});
+    EXPECT_EQ(missing.err, "ovx2bbs: cannot open source file: " + shown +
+                               ".none: " + Reason(Why::kNoSuchFile) + "\n");
+    RunOptions cp866;
+    cp866.env = {"LC_ALL=ru_RU.CP866"};
+    missing = RunProgram(dir.path(), {name + ".none", "t2", "-T"}, cp866);
     EXPECT_EQ(missing.err, "ovx2bbs: cannot open source file: " + name +
                                ".none: " + Reason(Why::kNoSuchFile) + "\n");
   }

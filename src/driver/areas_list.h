@@ -25,6 +25,9 @@ struct ListArea {
   AreaEntry entry;
   std::string tag;   // folded to capitals, for warnings
   int64_t line = 0;  // where its AREA stands
+  // The warning that names the characters written as their substitutes
+  // (charset.h), for the run that appends the area; empty when none were.
+  std::string substituted;
 };
 
 // What is wrong with the list, on its line. It changes nothing else.
@@ -56,7 +59,10 @@ class AreaListReader {
 
  private:
   void ReadDescription(Charset charset);
-  Converted ForFile(std::string_view text, std::string* out);
+  Converted ForFile(std::string_view text, std::string* out,
+                    Substitutions* noted = nullptr);
+  Converted NoBlankSubstitutes();
+  void JoinSubstitutedName(ListArea* area);
   std::string Named(std::string_view word);
 
   WordReader reader_;
@@ -74,6 +80,7 @@ class AreaListReader {
   std::string path_;
   std::string description_;
   std::string converted_;
+  Substitutions noted_;  // of the area being read
 };
 
 #endif  // OVX2BBS_DRIVER_AREAS_LIST_H_

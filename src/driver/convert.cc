@@ -68,6 +68,11 @@ Status ConvertArea(ListArea& area, AreaFile& target, Console& console,
   if (!s.ok()) return s;
   bool added = result.outcome == AreaOutcome::kAdded;
   if (added) {
+    // Said on the run that appends it only: a rerun finds the area as
+    // written, substitutes and all.
+    if (!area.substituted.empty()) {
+      reporter.Warning(run.list_name, area.line, area.substituted);
+    }
     ++run.new_area_count;
     if (run.keep_added) {
       run.added.Add(result.number, area.entry.name, area.entry.path);

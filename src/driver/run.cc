@@ -221,22 +221,13 @@ std::string ParseOptions(int argc, const char* const argv[],
   return "";
 }
 
-// The text as a person sees it: names held in code page 866 in UTF-8 on a
-// terminal that shows UTF-8, control bytes escaped.
-std::string Shown(std::string_view text, Charset held, bool utf8) {
-  Charset shown = utf8 ? Charset::kUtf8 : held;
-  std::string converted;
-  ConvertText(text, held, shown, &converted);
-  return Escaped(converted, shown);
-}
-
 // One line per area appended, in a layout to read at a glance.
 Status WriteAddedList(Console& console, Conversion& run, bool dry,
                       Charset held) {
   if (run.added.empty()) return Status();
   WriteLine(console, dry ? "Would add:" : "Added:");
   return run.added.ForEachLine([&](std::string_view line) {
-    WriteLine(console, Shown(line, held, console.ShowsUtf8()));
+    WriteLine(console, ForPerson(line, held));
   });
 }
 

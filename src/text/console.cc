@@ -1,5 +1,6 @@
 #include "text/console.h"
 
+#include "text/charset.h"
 #include "text/platform.h"
 
 namespace {
@@ -43,8 +44,24 @@ void DivertErrorLines(ErrorLines to) { error_lines = to; }
 
 bool ErrorsOnTerminal() { return PlatformStderrIsTerminal(); }
 
-bool ErrorsShowUtf8() {
-  return PlatformStderrIsTerminal() && PlatformLocaleIsUtf8();
+Charset PersonCharset(Charset held) {
+  switch (PlatformPersonText()) {
+    case PersonText::kUtf8:
+      return Charset::kUtf8;
+    case PersonText::kCp866:
+      return Charset::kCp866;
+    case PersonText::kAsHeld:
+      break;
+  }
+  return held;
+}
+
+std::string ForPerson(std::string_view text, Charset held) {
+  const Charset shown = PersonCharset(held);
+  if (shown == held) return Escaped(text, shown);
+  std::string converted;
+  ConvertText(text, held, shown, &converted);
+  return Escaped(converted, shown);
 }
 
 void InstallStopHandling() { PlatformInstallStop(); }

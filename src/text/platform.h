@@ -181,7 +181,24 @@ void PlatformReleaseStop();
 // True when the host's own text files end their lines with CR LF.
 bool PlatformLinesEndCrLf();
 
-// True when the locale's character set is UTF-8 (what a terminal shows).
+// True when the locale's character set is UTF-8 (what a terminal shows): on
+// POSIX systems LC_ALL, else LC_CTYPE, else LANG, a locale not installed by
+// its name; on Windows the console's output code page.
 bool PlatformLocaleIsUtf8();
+
+// The charset text for a person is written in, wherever it goes (a terminal,
+// a pipe, a file, cron's mail).
+enum class PersonText {
+  kUtf8,
+  kCp866,
+  kAsHeld,  // as the file-area file holds it
+};
+// On POSIX systems code page 866 where the locale names it (CP866, IBM866),
+// else UTF-8: where the locale names no charset (unset, C, POSIX) or one this
+// program does not write, UTF-8 is what a mail reader or a pager is most
+// likely to show, and what any tool can convert. On Windows UTF-8 or code
+// page 866 when the console's output code page is one of them, else as held:
+// a console's OEM code page is what a DOS BBS shows.
+PersonText PlatformPersonText();
 
 #endif  // OVX2BBS_TEXT_PLATFORM_H_

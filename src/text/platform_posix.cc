@@ -23,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "text/platform.h"
 
@@ -983,21 +984,56 @@ std::string LocaleName() {
   return "";
 }
 
-bool NamesUtf8(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::tolower(c));
-  return name.find("utf-8") != std::string::npos ||
-         name.find("utf8") != std::string::npos;
+enum class Codeset { kUtf8, kCp866, kOther };
+
+// A charset by any of its usual spellings: "UTF-8", "utf8", "CP866",
+// "IBM866", "866".
+Codeset CodesetNamed(std::string_view name) {
+  std::string plain;
+  for (char c : name) {
+    if (c != '-' && c != '_') {
+      plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  if (plain == "utf8") return Codeset::kUtf8;
+  if (plain == "cp866" || plain == "ibm866" || plain == "866" ||
+      plain == "csibm866") {
+    return Codeset::kCp866;
+  }
+  return Codeset::kOther;
+}
+
+// What the locale names, asked once: the environment does not change while
+// the program runs. The program's own locale is left as it was ("C"), so
+// that nothing else it does depends on the user's.
+Codeset LocaleCodeset() {
+  static const Codeset codeset = [] {
+    std::string kept = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+      const char* name = nl_langinfo(CODESET);
+      Codeset found = CodesetNamed(name != nullptr ? name : "");
+      std::setlocale(LC_CTYPE, kept.c_str());
+      return found;
+    }
+    // A locale named but not installed on this machine (common on a small
+    // server) still tells what the terminal shows: "ru_RU.CP866@mod" names
+    // CP866.
+    std::string name = LocaleName();
+    size_t dot = name.find('.');
+    if (dot == std::string::npos) return Codeset::kOther;
+    std::string_view codeset = std::string_view(name).substr(dot + 1);
+    return CodesetNamed(codeset.substr(0, codeset.find('@')));
+  }();
+  return codeset;
 }
 
 }  // namespace
 
-bool PlatformLocaleIsUtf8() {
-  // A locale named but not installed on this machine (common on a small
-  // server) still tells what the terminal shows.
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return NamesUtf8(LocaleName());
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                std::strcmp(codeset, "utf8") == 0);
+bool PlatformLocaleIsUtf8() { return LocaleCodeset() == Codeset::kUtf8; }
+
+PersonText PlatformPersonText() {
+  return LocaleCodeset() == Codeset::kCp866 ? PersonText::kCp866
+                                            : PersonText::kUtf8;
 }
 
 bool PlatformLinesEndCrLf() { return false; }

@@ -466,4 +466,19 @@ void PlatformReleaseStop() { ReleaseSRWLockExclusive(&write_lock); }
 // UTF-8 (chcp 65001) is the exception.
 bool PlatformLocaleIsUtf8() { return GetConsoleOutputCP() == CP_UTF8; }
 
+// The console's code page tells what text is shown in, redirected or not: a
+// pipe or a file is read on that console later (type, more). A code page of
+// neither charset (437, 850), or no console at all (0), gets the names as the
+// file holds them, as a DOS program would write them.
+// Asked once: every line of a long listing asks.
+PersonText PlatformPersonText() {
+  static const PersonText text = [] {
+    UINT page = GetConsoleOutputCP();
+    if (page == CP_UTF8) return PersonText::kUtf8;
+    if (page == 866) return PersonText::kCp866;
+    return PersonText::kAsHeld;
+  }();
+  return text;
+}
+
 bool PlatformLinesEndCrLf() { return true; }
