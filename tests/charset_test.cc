@@ -198,7 +198,9 @@ TEST(ConvertText, SubstitutesAreWordsOfTheList) {
     std::string substitute;
     bool has = SubstituteOf(cp, Charset::kCp866, &substitute);
     bool letter = (cp >= 0xC0 && cp < 0x180 && cp != 0xD7 && cp != 0xF7);
-    if (letter) EXPECT_TRUE(has) << std::hex << cp;
+    if (letter) {
+      EXPECT_TRUE(has) << std::hex << cp;
+    }
     if (!has) continue;
     ++found;
     SCOPED_TRACE(CharacterNamed(cp));
