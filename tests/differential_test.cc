@@ -143,6 +143,12 @@ Outcome RunIn(const std::string& dir, const std::string& sw,
               const char* program) {
   RunOptions options;
   options.program = program;
+  // The Windows build shows names as the file holds them, where its console's
+  // code page is neither UTF-8 nor 866; the Linux reference does so under a
+  // locale that names the generated files' code page 866.
+  if (TestingWindowsBuild() && std::string(program) == "OVX2BBS_REREAD") {
+    options.env = {"LC_ALL=ru_RU.CP866"};
+  }
   Outcome o;
   o.run = RunProgram(dir, {"src", "tgt", sw}, options);
   o.target = ReadBytes(dir + "/tgt");

@@ -56,6 +56,17 @@ std::optional<std::string> ReadBytes(const std::string& path) {
 
 namespace {
 
+// A child starts with no locale named, as under cron, and takes what its test
+// sets. Wine, though, words its own failure reasons by these variables (the
+// Windows program itself goes by the console's code page), so under wine they
+// stay fixed at one value, whatever the machine running the tests has.
+void ForgetLocale() {
+  for (const char* setting : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    unsetenv(setting);
+  }
+  if (TestingWindowsBuild()) setenv("LANG", "C.UTF-8", 1);
+}
+
 bool IsReference(const char* program_setting) {
   return std::string(program_setting) == "OVX2BBS_REREAD";
 }
@@ -270,9 +281,7 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
   if (options.env_cleared) {
     clearenv();
   } else {
-    for (const char* setting : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      unsetenv(setting);
-    }
+    ForgetLocale();
   }
   for (const auto& setting : options.env) {
     putenv(const_cast<char*>(setting.c_str()));
@@ -375,9 +384,7 @@ RunResult RunOnTerminal(const std::string& dir,
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
       signal(SIGXFSZ, size_signal);
     }
-    for (const char* setting : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      unsetenv(setting);
-    }
+    ForgetLocale();
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     execvp(argv[0], argv.data());
     _exit(124);

@@ -357,6 +357,10 @@ TEST(OddNames, NamesAreUsedWhole) {
     RunResult missing = RunProgram(dir.path(), {name + ".none", "t2", "-T"});
     EXPECT_EQ(missing.err, "ovx2bbs: cannot open source file: " + shown +
                                ".none: " + Reason(Why::kNoSuchFile) + "\n");
+    // Under a locale that names code page 866 the name goes out as given. The
+    // Windows build goes by its console instead; wine would only word its
+    // reason in Russian.
+    if (TestingWindowsBuild()) continue;
     RunOptions cp866;
     cp866.env = {"LC_ALL=ru_RU.CP866"};
     missing = RunProgram(dir.path(), {name + ".none", "t2", "-T"}, cp866);
