@@ -352,6 +352,41 @@ TEST(Structure, CharacterCutOffByTheWindowTellsNothing) {
   ExpectRun(dir, {"src", "tgt", "-T"}, Console("."), "", after);
 }
 
+// A file whose first window holds only ASCII (many areas of Latin names) is
+// of the charset of its first name past it: a list in the other charset
+// finds that name there, and the rerun appends nothing in a second charset.
+TEST(Structure, FileCharsetToldPastItsFirstWindow) {
+  const std::string ascii = "; " + std::string(70000, 'a') + "\r\n";
+  const struct {
+    const char* name;
+    std::string first;
+    std::string other;
+    std::string name_in_file;
+    std::string path_in_file;
+  } orders[] = {
+      {"Utf8First", "\xEF\xBB\xBF" + kListUtf8, kListCp866, kNameUtf8,
+       kPathUtf8},
+      {"Cp866First", kListCp866, "\xEF\xBB\xBF" + kListUtf8, kNameCp866,
+       kPathCp866},
+  };
+  for (const char* sw : {"-T", "-M"}) {
+    for (const auto& order : orders) {
+      SCOPED_TRACE(std::string(sw) + " " + order.name);
+      ScratchDir dir;
+      const std::string before = Block(sw, 1, "Old", "C:\\OLD\\") + ascii;
+      WriteBytes(dir / "tgt", before);
+      WriteBytes(dir / "src", order.first);
+      const std::string after =
+          before + Block(sw, 2, order.name_in_file, order.path_in_file);
+      ExpectRun(dir, {"src", "tgt", sw}, Console("+"), "", after);
+      WriteBytes(dir / "src", order.other);
+      ExpectRun(dir, {"src", "tgt", sw}, Console("."), "", after);
+      WriteBytes(dir / "src", order.first);
+      ExpectRun(dir, {"src", "tgt", sw}, Console("."), "", after);
+    }
+  }
+}
+
 // What a person is shown holds no control byte as it is: a DEL in a name (a
 // word byte, written to the file as it is), a C1 control of a UTF-8 name, an
 // ESC in a file name, in the listing, the warnings and the failure line.

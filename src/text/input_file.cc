@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/byte_runs.h"
 #include "text/charset.h"
 #include "text/platform.h"
 
@@ -207,6 +208,47 @@ bool InputFile::AsciiOnlyStart() {
   return ascii_only_;
 }
 
+long InputFile::ReadAt(int64_t at, std::vector<unsigned char>& window) {
+  int err = 0;
+  long got = PlatformReadAt(handle_, at, window.data(), window.size(), &err);
+  if (got < 0) Fail(err);
+  return got;
+}
+
+Status InputFile::CharsetPastStart(bool* told, Charset* charset) {
+  *told = false;
+  std::vector<unsigned char> window(kWindowBytes);
+  auto marks = [](uint64_t w) {
+    return (w & kEightHighs) | MarkEqual(w, kEndOfFileMark);
+  };
+  auto plain = [](unsigned char c) { return c >= 0x80 || c == kEndOfFileMark; };
+  for (int64_t at = 0;;) {
+    long got = ReadAt(at, window);
+    if (got <= 0) return status_;
+    const unsigned char* end = window.data() + got;
+    const unsigned char* p = FindMarked(window.data(), end, marks, plain);
+    if (p == end) {
+      at += got;
+      continue;
+    }
+    if (*p == kEndOfFileMark) return status_;
+    // The window from that byte on, judged as a start is.
+    at += p - window.data();
+    got = ReadAt(at, window);
+    if (got < 0) return status_;
+    size_t n = static_cast<size_t>(got);
+    n = static_cast<size_t>(
+        std::find(window.data(), window.data() + n, kEndOfFileMark) -
+        window.data());
+    bool more = n == window.size();
+    *told = true;
+    *charset = JudgeUtf8(window.data(), n, more) == Utf8Verdict::kValid
+                   ? Charset::kUtf8
+                   : Charset::kCp866;
+    return status_;
+  }
+}
+
 Status InputFile::BytesAfterData(int64_t* after) {
   while (Fill()) {
     const unsigned char* mark =
@@ -237,12 +279,8 @@ Status InputFile::FirstLineOfText(std::string_view remark_starts,
   const bool spaces = charset_ == Charset::kUtf8;
   bool lead_waits = false;
   for (int64_t at = 0;;) {
-    int err = 0;
-    long got = PlatformReadAt(handle_, at, window.data(), window.size(), &err);
-    if (got < 0) {
-      Fail(err);
-      return status_;
-    }
+    long got = ReadAt(at, window);
+    if (got < 0) return status_;
     if (got == 0) {
       if (lead_waits) *line = number;
       return status_;
