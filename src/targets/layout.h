@@ -102,6 +102,10 @@ struct TargetLayout {
   // area names apart by, and tells why the BBS refuses the tag as the name of
   // an area, or null when it takes it. Null for a layout with no such blocks.
   const char* (*block_name)(std::string_view tag, std::string* key);
+  // Why the BBS would read a value (a name, path or tag standing bare in a
+  // line of a block: not in quotes that guard it) as more than text, or null
+  // when it reads it as it stands.
+  const char* (*misread_value)(std::string_view value);
 };
 
 // Reads the index of the areas a file holds, as the layout reads them, to the

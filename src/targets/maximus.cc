@@ -186,6 +186,15 @@ void ReadAsSilt(std::span<const std::string> lines, BbsReading& reading) {
   }
 }
 
+// Inside an area SILT cuts every line at its first "%", a remark to it
+// (VerbParse): a "%" in a description would cut it short, one in a path make
+// the area another folder's.
+const char* MisreadMaximusValue(std::string_view value) {
+  if (value.find('%') == std::string_view::npos) return nullptr;
+  return "its name, path or tag holds a \"%\", where Maximus's compiler, "
+         "SILT, reads the rest of the line as a remark";
+}
+
 constexpr const char* kMaximusBlock[] = {
     "FileArea {number}",
     "   ACS          Demoted",
@@ -227,4 +236,5 @@ const TargetLayout kMaximusLayout = {
     .take_number = TakeMaximusNumber,
     .read_as_bbs = ReadAsSilt,
     .block_name = BlockName,
+    .misread_value = MisreadMaximusValue,
 };
