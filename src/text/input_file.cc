@@ -46,6 +46,22 @@ bool CharsetTold(const unsigned char* p, size_t n) {
          JudgeUtf8(p, n, true) == Utf8Verdict::kInvalid;
 }
 
+// The first byte above 0x7F from p on, or end. A page at a time has its
+// words ORed together, a loop without a branch in it that the compiler makes
+// wide; only the page that holds one is looked through.
+const unsigned char* FirstHighByte(const unsigned char* p,
+                                   const unsigned char* end) {
+  constexpr size_t kPage = 4096;
+  while (static_cast<size_t>(end - p) >= kPage) {
+    uint64_t any = 0;
+    for (size_t i = 0; i < kPage; i += 8) any |= LoadEight(p + i);
+    if ((any & kEightHighs) != 0) break;
+    p += kPage;
+  }
+  while (p < end && *p < 0x80) ++p;
+  return p;
+}
+
 }  // namespace
 
 InputFile::~InputFile() {
@@ -217,34 +233,35 @@ long InputFile::ReadAt(int64_t at, std::vector<unsigned char>& window) {
 
 Status InputFile::CharsetPastStart(bool* told, Charset* charset) {
   *told = false;
-  std::vector<unsigned char> window(kWindowBytes);
-  auto marks = [](uint64_t w) {
-    return (w & kEightHighs) | MarkEqual(w, kEndOfFileMark);
-  };
-  auto plain = [](unsigned char c) { return c >= 0x80 || c == kEndOfFileMark; };
+  // Read in long runs: an ASCII file is read to its end once more.
+  std::vector<unsigned char> scan(16 * kWindowBytes);
   for (int64_t at = 0;;) {
-    long got = ReadAt(at, window);
+    long got = ReadAt(at, scan);
     if (got <= 0) return status_;
-    const unsigned char* end = window.data() + got;
-    const unsigned char* p = FindMarked(window.data(), end, marks, plain);
-    if (p == end) {
+    const unsigned char* p = scan.data();
+    const unsigned char* end = p + got;
+    // Bytes after a 0x1A are no data.
+    const void* mark = std::memchr(p, kEndOfFileMark, static_cast<size_t>(got));
+    const unsigned char* data_end =
+        mark != nullptr ? static_cast<const unsigned char*>(mark) : end;
+    const unsigned char* high = FirstHighByte(p, data_end);
+    if (high == data_end) {
+      if (mark != nullptr) return status_;
       at += got;
       continue;
     }
-    if (*p == kEndOfFileMark) return status_;
     // The window from that byte on, judged as a start is.
-    at += p - window.data();
-    got = ReadAt(at, window);
+    std::vector<unsigned char> window(kWindowBytes);
+    got = ReadAt(at + (high - p), window);
     if (got < 0) return status_;
-    size_t n = static_cast<size_t>(got);
-    n = static_cast<size_t>(
-        std::find(window.data(), window.data() + n, kEndOfFileMark) -
+    size_t n = static_cast<size_t>(
+        std::find(window.data(), window.data() + got, kEndOfFileMark) -
         window.data());
-    bool more = n == window.size();
     *told = true;
-    *charset = JudgeUtf8(window.data(), n, more) == Utf8Verdict::kValid
-                   ? Charset::kUtf8
-                   : Charset::kCp866;
+    *charset =
+        JudgeUtf8(window.data(), n, n == window.size()) == Utf8Verdict::kValid
+            ? Charset::kUtf8
+            : Charset::kCp866;
     return status_;
   }
 }
