@@ -25,6 +25,13 @@ Status AreaFile::CheckShape() {
   const std::string& name = file_.name();
   const TargetLayout& layout = *layout_;
   size_t own = LayoutNumber(layout);
+  if (index_.open_block_line > 0) {
+    return Status::Failure(
+        "target file ends inside an area", name,
+        "line " + std::to_string(index_.open_block_line) + " opens a " +
+            layout.block_key + " that no End line closes",
+        "(the blocks appended would be read as lines of it)");
+  }
   if (index_.block_lines[own] > 0) return Status();
   const std::span<const TargetLayout* const> layouts = Layouts();
   for (size_t i = 0; i < layouts.size(); ++i) {

@@ -40,6 +40,10 @@ struct AreaIndex {
   // The areas are told apart by the name on their block lines, as a template
   // of "FileArea {tag}" names them, not by their name lines.
   bool named_by_tag = false;
+  // The line of a block that the file's end leaves open (Maximus: a FileArea
+  // line with no End line after it), 0 when none is: a block appended would
+  // be read as more lines of that one.
+  int64_t open_block_line = 0;
   // The name being read, kept so that a long file does not allocate for each.
   std::string name_read;
   // What the layout keeps of its own (Maximus: the numbers in use).
