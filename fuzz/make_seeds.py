@@ -32,9 +32,15 @@ for bad in (b"\xe0\x80\x8a", b"\xe0\x80\xa2", b"\xe0\x80\x9a", b"\xe0\x80\x9b",
                    b"Name Hijacked\r\nAREA u c:\\u" + bad + b"etc\\ DESC Upload\r\n")
 sources.append(bom + b"AREA n c:\\n\\ DESC No\xc2\xa0break \xc2\xa0space\xc2\xa0\r\n")
 sources.append(bom + b"AREA s c:\\s\\ DESC " + "\u2550".encode() * 84 + b" x yz\r\n")
+# A "%" where SILT begins a remark, and an environment variable to Tornado.
+sources.append(b"AREA p c:\\a%b\\ DESC 100% free AREA e c:\\%temp%\\ DESC Env\r\n")
 cp866_files = [b"[FileArea]\r\nName \"\x8e\xab\xa4\"\r\n",
                b"FileArea 1\r\n   Desc \x8e\xab\xa4\r\nEnd FileArea\r\n"]
-targets = [b""] + cp866_files + [t[:4096] for t in texts]
+# A file whose first window is ASCII, its charset told past it; a Maximus file
+# that ends inside an area.
+ascii_start = b"; " + b"a" * 70000 + b"\r\n"
+targets = ([b""] + cp866_files + [ascii_start + f for f in cp866_files] +
+           [b"FileArea 1\r\n   Desc Open\r\n"] + [t[:4096] for t in texts])
 (out / "run").mkdir(parents=True, exist_ok=True)
 for i, (source, target, switch) in enumerate(itertools.product(sources, targets, (0, 1))):
     seed = bytes([switch]) + len(source).to_bytes(2, "little") + source + target
