@@ -485,7 +485,8 @@ int RunConverter(int argc, const char* const argv[],
       s = MakeTemplate(line.template_file, text, *line.layout, &plate);
     }
     if (!s.ok()) {
-      WriteTitle(console);
+      // Quiet, for cron: nothing on stdout but the listing.
+      if (!line.quiet) WriteTitle(console);
       reporter.Failure(s);
       return status;
     }
