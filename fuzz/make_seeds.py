@@ -36,9 +36,15 @@ sources.append(bom + b"AREA s c:\\s\\ DESC " + "\u2550".encode() * 84 + b" x yz\
 # a blank, nothing) in a name, a tag and a path, and one with none.
 sources.append(bom + "AREA caf\u00e9 c:\\\u2014\\ DESC \u201cFoo\u201d \u2014 \u0491\u2026"
                "\u202f\u00ad\u2003end\u2007\r\nAREA t\u2007 c:\\t\\ DESC \u2603\r\n".encode())
+# A "%" where SILT begins a remark, and an environment variable to Tornado.
+sources.append(b"AREA p c:\\a%b\\ DESC 100% free AREA e c:\\%temp%\\ DESC Env\r\n")
 cp866_files = [b"[FileArea]\r\nName \"\x8e\xab\xa4\"\r\n",
                b"FileArea 1\r\n   Desc \x8e\xab\xa4\r\nEnd FileArea\r\n"]
-targets = [b""] + cp866_files + [t[:4096] for t in texts]
+# A file whose first window is ASCII, its charset told past it; a Maximus file
+# that ends inside an area.
+ascii_start = b"; " + b"a" * 70000 + b"\r\n"
+targets = ([b""] + cp866_files + [ascii_start + f for f in cp866_files] +
+           [b"FileArea 1\r\n   Desc Open\r\n"] + [t[:4096] for t in texts])
 (out / "run").mkdir(parents=True, exist_ok=True)
 for i, (source, target, switch) in enumerate(itertools.product(sources, targets, (0, 1))):
     seed = bytes([switch]) + len(source).to_bytes(2, "little") + source + target

@@ -2,6 +2,8 @@
 // a person is shown in the terminal's; and a run quiet enough for cron.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "e2e.h"
 
 namespace {
@@ -464,6 +466,115 @@ TEST(Structure, CharacterCutOffByTheWindowTellsNothing) {
       Tornado(kOld, "C:\\OLD\\") + Tornado("\x90\x93\x91", "C:\\A\\");
   ExpectRun(dir, {"src", "tgt", "-T"}, Console("+"), "", after);
   ExpectRun(dir, {"src", "tgt", "-T"}, Console("."), "", after);
+}
+
+// A file whose first window holds only ASCII (many areas of Latin names) is
+// of the charset of its first name past it: a list in the other charset
+// finds that name there, and the rerun appends nothing in a second charset.
+TEST(Structure, FileCharsetToldPastItsFirstWindow) {
+  const std::string ascii = "; " + std::string(70000, 'a') + "\r\n";
+  const struct {
+    const char* name;
+    std::string first;
+    std::string other;
+    std::string name_in_file;
+    std::string path_in_file;
+  } orders[] = {
+      {"Utf8First", "\xEF\xBB\xBF" + kListUtf8, kListCp866, kNameUtf8,
+       kPathUtf8},
+      {"Cp866First", kListCp866, "\xEF\xBB\xBF" + kListUtf8, kNameCp866,
+       kPathCp866},
+  };
+  for (const char* sw : {"-T", "-M"}) {
+    for (const auto& order : orders) {
+      SCOPED_TRACE(std::string(sw) + " " + order.name);
+      ScratchDir dir;
+      const std::string before = Block(sw, 1, "Old", "C:\\OLD\\") + ascii;
+      WriteBytes(dir / "tgt", before);
+      WriteBytes(dir / "src", order.first);
+      const std::string after =
+          before + Block(sw, 2, order.name_in_file, order.path_in_file);
+      ExpectRun(dir, {"src", "tgt", sw}, Console("+"), "", after);
+      WriteBytes(dir / "src", order.other);
+      ExpectRun(dir, {"src", "tgt", sw}, Console("."), "", after);
+      WriteBytes(dir / "src", order.first);
+      ExpectRun(dir, {"src", "tgt", sw}, Console("."), "", after);
+    }
+  }
+}
+
+// A "%" is more than text to both BBSes: inside a Maximus area SILT reads
+// the rest of the line from it as a remark (the description cut short, the
+// download path another folder), and Tornado puts an environment variable's
+// value in place of letters between two of them in a value it reads bare
+// (its paths; the name stands in quotes). Such an area is passed over on
+// every run, and what either BBS reads as it stands is written.
+TEST(Structure, PercentReadByTheBbsPassesTheAreaOver) {
+  const std::string kOverTornado =
+      " is passed over: its name, path or tag holds letters between two "
+      "\"%\", which Tornado reads as an environment variable and puts its "
+      "value there";
+  const std::string kOverMaximus =
+      " is passed over: its name, path or tag holds a \"%\", where "
+      "Maximus's compiler, SILT, reads the rest of the line as a remark";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string tpl;
+    std::string list;
+    std::string err;
+    std::string appended;
+  } rows[] = {
+      {"Tornado",
+       {"src", "tgt", "-T"},
+       "",
+       "AREA env c:\\files\\%temp%\\ DESC Env path\r\n"
+       "AREA num c:\\files\\%1%\\ DESC Digits\r\n"
+       "AREA one c:\\files\\50%\\ DESC Name %HOME% quoted\r\n",
+       Warning(1, "area ENV" + kOverTornado),
+       Tornado("Digits", "C:\\FILES\\%1%\\") +
+           Tornado("Name %HOME% quoted", "C:\\FILES\\50%\\")},
+      {"Maximus",
+       {"src", "tgt", "-M"},
+       "",
+       "AREA full c:\\files\\full DESC 100% Free\r\n"
+       "AREA pct c:\\files\\a%b DESC Percent path\r\n"
+       "AREA fine c:\\files\\fine DESC Fine\r\n",
+       Warning(1, "area FULL" + kOverMaximus) +
+           Warning(2, "area PCT" + kOverMaximus),
+       Maximus(2, "Fine", "C:\\FILES\\FINE")},
+      // A tag bare in a Tornado value is read so too; the one on Maximus's
+      // opening line is read as it stands.
+      {"TornadoTag",
+       {"--template", "tpl", "src", "tgt", "-T"},
+       "[FileArea]\nName \"{name}\"\nDLPath {path}\nGroup {tag}\n;\n",
+       "AREA %all% c:\\a DESC Tag\r\nAREA b% c:\\b DESC Bare\r\n",
+       Warning(1, "area %ALL%" + kOverTornado),
+       "[FileArea]\r\nName \"Bare\"\r\nDLPath C:\\B\r\nGroup b%\r\n;\r\n"},
+      {"MaximusOpeningTag",
+       {"--template", "tpl", "src", "tgt", "-M"},
+       "FileArea {tag}\n Desc {name}\n Download {path}\nEnd FileArea\n",
+       "AREA a%b c:\\a DESC Tag\r\n",
+       "",
+       "FileArea a%b\r\n Desc Tag\r\n Download C:\\A\r\nEnd "
+       "FileArea\r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    const std::string sw = row.args.back();
+    const std::string before = Block(sw, 1, "Old", "C:\\OLD\\");
+    WriteBytes(dir / "src", row.list);
+    WriteBytes(dir / "tgt", before);
+    if (!row.tpl.empty()) WriteBytes(dir / "tpl", row.tpl);
+    const int added =
+        static_cast<int>(std::count(row.list.begin(), row.list.end(), '\n') -
+                         std::count(row.err.begin(), row.err.end(), '\n'));
+    ExpectRun(dir, row.args, Console(std::string(added, '+')), row.err,
+              before + row.appended);
+    ExpectRun(dir, row.args, Console(std::string(added, '.')), row.err,
+              before + row.appended);
+  }
 }
 
 // What a person is shown holds no control byte as it is: a DEL in a name (a

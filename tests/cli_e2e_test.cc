@@ -72,12 +72,13 @@ const E2eCase kCommandLines[] = {
      {{"tgt", Tornado("Old", "/srv/b/") + Tornado("Apps", "C:\\A\\")}}},
     {"VerboseMaximusGivesNumbers",
      {"--verbose", "src", "tgt", "-M"},
-     {{"src", kList + "AREA b c:\\b\\\r\n"}, {"tgt", "FileArea 7\r\n"}},
+     {{"src", kList + "AREA b c:\\b\\\r\n"},
+      {"tgt", "FileArea 7\r\nEnd FileArea\r\n"}},
      Console("++") +
          "Added:\r\n      1  \"Apps\"  C:\\A\\\r\n      2  \"B\"  C:\\B\\\r\n",
      "",
      0,
-     {{"tgt", "FileArea 7\r\n" + Maximus(1, "Apps", "C:\\A\\") +
+     {{"tgt", "FileArea 7\r\nEnd FileArea\r\n" + Maximus(1, "Apps", "C:\\A\\") +
                   Maximus(2, "B", "C:\\B\\")}}},
     // Warnings name the list's line where the area's AREA stands; the run and
     // its status go on as before.

@@ -194,6 +194,23 @@ const E2eCase kTemplateCases[] = {
          Reason(Why::kNoSuchPath) + "\n",
      1,
      {}},
+    // Quiet, a template's failure is one line on stderr, no title.
+    {"QuietRefused",
+     {"-q", "--template", "tpl", "src", "tgt", "-T"},
+     {{"src", kList}, {"tpl", "FileArea {number}\n"}, {"tgt", std::nullopt}},
+     "",
+     "ovx2bbs: template holds a Maximus block, not a Tornado one: tpl:1 (use "
+     "-M)\n",
+     2,
+     {}},
+    {"QuietMissingTemplate",
+     {"-q", "--template", "none.tpl", "src", "tgt", "-M"},
+     {{"src", kList}, {"tgt", std::nullopt}},
+     "",
+     "ovx2bbs: cannot open template: none.tpl: " + Reason(Why::kNoSuchFile) +
+         "\n",
+     1,
+     {}},
     Refused("TooLong", "-T",
             "[FileArea]\nName \"{name}\"\n;" + std::string(65536, ' ') + "\n",
             "template is too long: tpl: more than 65536 bytes"),

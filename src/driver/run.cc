@@ -376,13 +376,18 @@ class Converter {
   }
 
   // Names and paths are written in the file-area file's charset: as it says
-  // (--charset), else as its start tells, else, while it holds no byte above
-  // 0x7F, the list's.
+  // (--charset), else as its start tells, else as its first bytes above 0x7F
+  // tell, else, while it holds none, the list's. A failure to read them fails
+  // the reading of the index that follows.
   Charset FileCharset() {
     if (line_.charset_given) return line_.charset;
     TargetFile& file = target_->file();
-    if (file.IsDisk() && !file.input().AsciiOnlyStart()) {
-      return file.input().charset();
+    if (file.IsDisk()) {
+      InputFile& input = file.input();
+      if (!input.AsciiOnlyStart()) return input.charset();
+      bool told = false;
+      Charset past = Charset::kCp866;
+      if (input.CharsetPastStart(&told, &past).ok() && told) return past;
     }
     return list_.charset();
   }
@@ -483,7 +488,8 @@ int RunConverter(int argc, const char* const argv[],
       s = MakeTemplate(line.template_file, text, *line.layout, &plate);
     }
     if (!s.ok()) {
-      WriteTitle(console);
+      // Quiet, for cron: nothing on stdout but the listing.
+      if (!line.quiet) WriteTitle(console);
       reporter.Failure(s);
       return status;
     }

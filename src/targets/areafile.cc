@@ -1,5 +1,6 @@
 #include "targets/areafile.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,6 +25,13 @@ Status AreaFile::CheckShape() {
   const std::string& name = file_.name();
   const TargetLayout& layout = *layout_;
   size_t own = LayoutNumber(layout);
+  if (index_.open_block_line > 0) {
+    return Status::Failure(
+        "target file ends inside an area", name,
+        "line " + std::to_string(index_.open_block_line) + " opens a " +
+            layout.block_key + " that no End line closes",
+        "(the blocks appended would be read as lines of it)");
+  }
   if (index_.block_lines[own] > 0) return Status();
   const std::span<const TargetLayout* const> layouts = Layouts();
   for (size_t i = 0; i < layouts.size(); ++i) {
@@ -92,7 +100,25 @@ Status AreaFile::Reindex() {
   return s;
 }
 
+const char* AreaFile::MisreadValue(const AreaEntry& entry) const {
+  const BlockTemplate& plate = *plate_;
+  const char* why = nullptr;
+  auto misread = layout_->misread_value;
+  // What is written of the name: the cut drops only a blank or part of a
+  // character beyond these bytes.
+  std::string_view name = entry.name;
+  name = name.substr(0, std::min(name.size(), index_.name_max));
+  if (plate.bare_name && (why = misread(name)) != nullptr) return why;
+  if (plate.bare_path && (why = misread(entry.path)) != nullptr) return why;
+  if (plate.bare_tag && (why = misread(entry.tag)) != nullptr) return why;
+  return nullptr;
+}
+
 const char* AreaFile::KeyOf(const AreaEntry& entry, std::string* key) const {
+  if (const char* why = MisreadValue(entry)) {
+    key->clear();
+    return why;
+  }
   if (plate_->named_by_tag) return layout_->block_name(entry.tag, key);
   key->assign(entry.name);
   CutName(*key, index_.name_max, index_.charset);

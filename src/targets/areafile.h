@@ -22,7 +22,8 @@ enum class AreaOutcome {
   kAdded,
   kPresent,   // the file held it before this run
   kRepeated,  // an earlier area of the same list added it
-  kRefused,   // the BBS would refuse the name its block gives it
+  kRefused,   // the BBS would refuse the name its block gives it, or read
+              // a value of it as more than text
 };
 
 struct AreaAdded {
@@ -80,8 +81,12 @@ class AreaFile {
   Status ReadLines();
   Status CheckShape();
   // What the file tells the entry's area by: its name, cut, or its tag as
-  // the BBS compares them; null, or why the BBS refuses the tag.
+  // the BBS compares them; null, or why the BBS refuses the tag or would read
+  // a value of its block as more than text.
   const char* KeyOf(const AreaEntry& entry, std::string* key) const;
+  // Why the BBS would read a value of the entry's block as more than text
+  // (layout.h), or null.
+  const char* MisreadValue(const AreaEntry& entry) const;
 
   TargetFile file_;
   const TargetLayout* layout_ = nullptr;

@@ -40,6 +40,10 @@ struct AreaIndex {
   // The areas are told apart by the name on their block lines, as a template
   // of "FileArea {tag}" names them, not by their name lines.
   bool named_by_tag = false;
+  // The line of a block that the file's end leaves open (Maximus: a FileArea
+  // line with no End line after it), 0 when none is: a block appended would
+  // be read as more lines of that one.
+  int64_t open_block_line = 0;
   // The name being read, kept so that a long file does not allocate for each.
   std::string name_read;
   // What the layout keeps of its own (Maximus: the numbers in use).
@@ -102,6 +106,10 @@ struct TargetLayout {
   // area names apart by, and tells why the BBS refuses the tag as the name of
   // an area, or null when it takes it. Null for a layout with no such blocks.
   const char* (*block_name)(std::string_view tag, std::string* key);
+  // Why the BBS would read a value (a name, path or tag standing bare in a
+  // line of a block: not in quotes that guard it) as more than text, or null
+  // when it reads it as it stands.
+  const char* (*misread_value)(std::string_view value);
 };
 
 // Reads the index of the areas a file holds, as the layout reads them, to the

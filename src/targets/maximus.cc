@@ -64,12 +64,21 @@ const char* BlockName(std::string_view tag, std::string* key) {
 // remarks of real control files, or a name holding "Download", cannot mislead.
 bool ReadMaximusLine(WordReader& reader, std::string_view* word,
                      AreaIndex& index) {
+  // SILT ends an area at the first line whose first word is End, a "%" on
+  // it beginning a remark.
+  if (FoldsTo(word->substr(0, word->find('%')), "END")) {
+    index.open_block_line = 0;
+    return false;
+  }
   if (FoldsTo(*word, "DESC") || FoldsTo(*word, "DESCRIPTION")) {
     ReadIndexName(reader, word, index);
     ++Numbers(index).areas;
     return true;
   }
   if (!FoldsTo(*word, "FILEAREA")) return false;
+  // Inside an area SILT passes over another FileArea line: the area it opens
+  // stays open.
+  if (index.open_block_line == 0) index.open_block_line = reader.Line();
   *word = reader.Next();
   if (word->empty() || reader.BeganLine()) return true;
   if (index.named_by_tag) {
@@ -186,6 +195,15 @@ void ReadAsSilt(std::span<const std::string> lines, BbsReading& reading) {
   }
 }
 
+// Inside an area SILT cuts every line at its first "%", a remark to it
+// (VerbParse): a "%" in a description would cut it short, one in a path make
+// the area another folder's.
+const char* MisreadMaximusValue(std::string_view value) {
+  if (value.find('%') == std::string_view::npos) return nullptr;
+  return "its name, path or tag holds a \"%\", where Maximus's compiler, "
+         "SILT, reads the rest of the line as a remark";
+}
+
 constexpr const char* kMaximusBlock[] = {
     "FileArea {number}",
     "   ACS          Demoted",
@@ -211,7 +229,7 @@ const TargetLayout kMaximusLayout = {
     .remark_starts = "%;",
     // SILT keeps a description whole: only its line limits a name.
     .name_max = kShortMax,
-    .key_starts = MakeLineStarts("DF"),
+    .key_starts = MakeLineStarts("DEF"),
     .read_line = ReadMaximusLine,
     .finish_index = FinishMaximusIndex,
     .block_lines = kMaximusBlock,
@@ -227,4 +245,5 @@ const TargetLayout kMaximusLayout = {
     .take_number = TakeMaximusNumber,
     .read_as_bbs = ReadAsSilt,
     .block_name = BlockName,
+    .misread_value = MisreadMaximusValue,
 };

@@ -219,6 +219,20 @@ bool PlaceholderInKey(std::string_view line) {
   return false;
 }
 
+// Notes the values the line holds bare, where the BBS reads them as a key's
+// value; a name line whose name stands in quotes (Tornado's) guards it.
+void NoteBareValues(std::string_view line, bool name_line,
+                    const TargetLayout& layout, BlockTemplate* plate) {
+  bool quoted = std::strstr(layout.name_line, "\"{name}\"") != nullptr;
+  auto holds = [&](const char* placeholder) {
+    return line.find(placeholder) != std::string_view::npos;
+  };
+  plate->bare_name =
+      plate->bare_name || (holds("{name}") && !(name_line && quoted));
+  plate->bare_path = plate->bare_path || holds("{path}") || holds("{filelist}");
+  plate->bare_tag = plate->bare_tag || holds("{tag}");
+}
+
 // What a sample area fills in: a name and path that every layout writes as
 // they are.
 constexpr const char* kSampleName = "Sample area";
@@ -342,6 +356,7 @@ Status Parse(const std::string& file, const std::vector<std::string>& lines,
     }
     s = AddPieces(check, i, line, plate);
     if (!s.ok()) return s;
+    if (i != opening && !remark) NoteBareValues(line, names, layout, plate);
   }
   if (name_lines == 0) {
     return Status::Failure("template has no name line", file, "",

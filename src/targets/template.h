@@ -34,6 +34,12 @@ struct BlockTemplate {
   // Its block line names the area by its tag ("FileArea {tag}"): the file
   // holds the area when it holds a block of that name.
   bool named_by_tag = false;
+  // The values that stand bare in a line the BBS reads as a key and its
+  // value (not the block's opening line, not a remark, not the quotes of a
+  // name line that quotes its name): the layout's misread_value checks them.
+  bool bare_name = false;
+  bool bare_path = false;  // {path} or {filelist}
+  bool bare_tag = false;
 };
 
 // What fills the placeholders for one area.

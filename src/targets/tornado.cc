@@ -105,6 +105,28 @@ void ReadAsTornado(std::span<const std::string> lines, BbsReading& reading) {
   }
 }
 
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Tornado's parser puts the environment's values into a value it reads bare:
+// "%name%", letters between two "%" (ReplaceEnv in ParserGetParam, in
+// UNITS/parser.pas of its source). A path "C:\%TEMP%\" would be another
+// folder to it than the one written.
+const char* MisreadTornadoValue(std::string_view value) {
+  for (size_t at = value.find('%'); at != std::string_view::npos;) {
+    size_t end = at + 1;
+    while (end < value.size() && IsAsciiLetter(value[end])) ++end;
+    if (end > at + 1 && end < value.size() && value[end] == '%') {
+      return "its name, path or tag holds letters between two \"%\", "
+             "which Tornado reads as an environment variable and puts its "
+             "value there";
+    }
+    at = value.find('%', end);
+  }
+  return nullptr;
+}
+
 constexpr const char* kTornadoBlock[] = {
     "[FileArea]",
     "Name           \"{name}\"",
@@ -147,4 +169,5 @@ const TargetLayout kTornadoLayout = {
     .take_number = nullptr,
     .read_as_bbs = ReadAsTornado,
     .block_name = nullptr,
+    .misread_value = MisreadTornadoValue,
 };

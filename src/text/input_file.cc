@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/byte_runs.h"
 #include "text/charset.h"
 #include "text/platform.h"
 
@@ -43,6 +44,22 @@ bool StartsWithByteOrderMark(const unsigned char* p, size_t n) {
 bool CharsetTold(const unsigned char* p, size_t n) {
   return StartsWithByteOrderMark(p, n) ||
          JudgeUtf8(p, n, true) == Utf8Verdict::kInvalid;
+}
+
+// The first byte above 0x7F from p on, or end. A page at a time has its
+// words ORed together, a loop without a branch in it that the compiler makes
+// wide; only the page that holds one is looked through.
+const unsigned char* FirstHighByte(const unsigned char* p,
+                                   const unsigned char* end) {
+  constexpr size_t kPage = 4096;
+  while (static_cast<size_t>(end - p) >= kPage) {
+    uint64_t any = 0;
+    for (size_t i = 0; i < kPage; i += 8) any |= LoadEight(p + i);
+    if ((any & kEightHighs) != 0) break;
+    p += kPage;
+  }
+  while (p < end && *p < 0x80) ++p;
+  return p;
 }
 
 }  // namespace
@@ -207,6 +224,48 @@ bool InputFile::AsciiOnlyStart() {
   return ascii_only_;
 }
 
+long InputFile::ReadAt(int64_t at, std::vector<unsigned char>& window) {
+  int err = 0;
+  long got = PlatformReadAt(handle_, at, window.data(), window.size(), &err);
+  if (got < 0) Fail(err);
+  return got;
+}
+
+Status InputFile::CharsetPastStart(bool* told, Charset* charset) {
+  *told = false;
+  // Read in long runs: an ASCII file is read to its end once more.
+  std::vector<unsigned char> scan(16 * kWindowBytes);
+  for (int64_t at = 0;;) {
+    long got = ReadAt(at, scan);
+    if (got <= 0) return status_;
+    const unsigned char* p = scan.data();
+    const unsigned char* end = p + got;
+    // Bytes after a 0x1A are no data.
+    const void* mark = std::memchr(p, kEndOfFileMark, static_cast<size_t>(got));
+    const unsigned char* data_end =
+        mark != nullptr ? static_cast<const unsigned char*>(mark) : end;
+    const unsigned char* high = FirstHighByte(p, data_end);
+    if (high == data_end) {
+      if (mark != nullptr) return status_;
+      at += got;
+      continue;
+    }
+    // The window from that byte on, judged as a start is.
+    std::vector<unsigned char> window(kWindowBytes);
+    got = ReadAt(at + (high - p), window);
+    if (got < 0) return status_;
+    size_t n = static_cast<size_t>(
+        std::find(window.data(), window.data() + got, kEndOfFileMark) -
+        window.data());
+    *told = true;
+    *charset =
+        JudgeUtf8(window.data(), n, n == window.size()) == Utf8Verdict::kValid
+            ? Charset::kUtf8
+            : Charset::kCp866;
+    return status_;
+  }
+}
+
 Status InputFile::BytesAfterData(int64_t* after, int64_t* data_end) {
   while (Fill()) {
     const unsigned char* mark =
@@ -239,12 +298,8 @@ Status InputFile::FirstLineOfText(std::string_view remark_starts,
   const bool spaces = charset_ == Charset::kUtf8;
   bool lead_waits = false;
   for (int64_t at = 0;;) {
-    int err = 0;
-    long got = PlatformReadAt(handle_, at, window.data(), window.size(), &err);
-    if (got < 0) {
-      Fail(err);
-      return status_;
-    }
+    long got = ReadAt(at, window);
+    if (got < 0) return status_;
     if (got == 0) {
       if (lead_waits) *line = number;
       return status_;

@@ -68,6 +68,12 @@ class InputFile {
   // for a character its end cuts off: it tells no charset, and code page 866
   // is only a guess. Reads it when nothing was read yet.
   bool AsciiOnlyStart();
+  // For a disk file whose start tells no charset (AsciiOnlyStart): the
+  // charset told as a start tells it by the window that begins at its first
+  // byte above 0x7F, so that a file whose first blocks fill more than a window
+  // with ASCII is still of the charset of the names after them. *told is
+  // false when its data holds no such byte. Leaves the reading where it was.
+  Status CharsetPastStart(bool* told, Charset* charset);
   // The text is read as charset from now on, whatever its start tells (the
   // charset the run holds a file-area file to).
   void ReadAs(Charset charset);
@@ -95,6 +101,9 @@ class InputFile {
   bool FillSlow();
   void BlankNoBreakSpaces();
   void Fail(int err);
+  // Reads the window's size of bytes at the offset, where the reading does
+  // not stand: how many it read, or -1 after a failure, failing the file.
+  long ReadAt(int64_t at, std::vector<unsigned char>& window);
 
   std::string name_;
   std::string role_;
