@@ -83,18 +83,16 @@ const E2eCase kCharsetCases[] = {
         kCp866File, "+", Tornado(std::string(40, '\xEF'), "C:\\T\\")),
     Run("CutInUtf8", "-T", "AREA t c:\\t\\ DESC " + Ya(40) + "\r\n",
         std::nullopt, "+", Tornado(Ya(36), "C:\\T\\")),
-    // Converted to UTF-8, a path of 200 code page 866 letters is 400 bytes:
-    // cut to what every text value keeps, 255 bytes, on whole characters.
-    Run("ConvertedPathCutOnCharacters", "-T",
-        "AREA t c:\\" + std::string(200, '\xEF') + "\\ DESC t\r\n",
-        "; utf-8 \xD1\x8F\r\n", "+",
-        Tornado(
-            "t", "C:\\" +
-                     [] {
-                       std::string s;
-                       for (int i = 0; i < 126; ++i) s += "\xD0\xAF";
-                       return s;
-                     }())),
+    // Converted to UTF-8, a path of 36 code page 866 letters is 76 bytes:
+    // its file list, 85 bytes, would be cut by the 80 Tornado keeps, so the
+    // area is passed over.
+    Run("ConvertedPathTooLongPassedOver", "-T",
+        "AREA t c:\\" + std::string(36, '\xEF') + "\\ DESC t\r\n",
+        "; utf-8 \xD1\x8F\r\n", "", "",
+        Warning(1,
+                "area T is passed over: its path would make the value of "
+                "the line \"FileList {filelist}\" of its block 85 bytes "
+                "long, and Tornado keeps 80 bytes of it")),
     {"CharsetGivenUtf8",
      {"--charset", "utf-8", "src", "tgt", "-T"},
      {{"src", kListCp866}},

@@ -239,14 +239,14 @@ AreaIndex IndexOf(std::string_view bytes, const TargetLayout& layout,
 // area of the sample's name: as the BBS's own parser reads it, and as the
 // next run's index does, which finds the area by that name.
 Status CheckReading(const Checker& check, const BlockTemplate& plate,
-                    size_t opening, size_t name_line) {
+                    size_t opening, size_t name_line, BbsReading* reading) {
   const TargetLayout& layout = check.layout;
   std::string name = kSampleName;
   CutName(name, plate.name_max, Charset::kCp866);
   std::string block;
   FillTemplate(plate, {name, kSamplePath, kSampleTag, 1}, "\n", &block);
   const std::vector<std::string> lines = SplitLines(block);
-  BbsReading bbs;
+  BbsReading& bbs = *reading;
   layout.read_as_bbs(lines, bbs);
   if (bbs.misread_line != 0) {
     return check.Fail(bbs.misread_line - 1, check.Kind(), bbs.why);
@@ -289,6 +289,84 @@ Status CheckReading(const Checker& check, const BlockTemplate& plate,
   return check.Fail(name_line,
                     "template's name line is not as the next run reads it",
                     std::string("it must read ") + layout.name_line);
+}
+
+// The words of a line joined by single blanks.
+std::string Shown(std::string_view line) {
+  std::string shown;
+  for (std::string_view rest = line, word; !rest.empty();) {
+    word = FirstWord(rest, &rest);
+    if (!shown.empty()) shown += ' ';
+    shown.append(word);
+  }
+  return shown;
+}
+
+// The most digits of an area number.
+constexpr size_t kNumberDigitsMax = 19;
+
+// The file list of a path: the path, a separator when it lacks one, and
+// this.
+constexpr std::string_view kFileListName = "FILES.BBS";
+
+bool LacksSeparator(std::string_view path) {
+  return !path.empty() && path.back() != '\\' && path.back() != '/';
+}
+
+size_t FileListBytes(std::string_view path) {
+  return path.size() + (LacksSeparator(path) ? 1 : 0) + kFileListName.size();
+}
+
+// Keeps the lines that an area's values could make longer than line_most
+// says the BBS reads of them: their name cut to name_max, paths and tags at
+// their most, numbers at their widest.
+void Measure(const std::vector<std::string>& lines, const BbsReading& reading,
+             const TargetLayout& layout, BlockTemplate* plate) {
+  BlockTemplate::Line line;
+  size_t number = 0;
+  for (const BlockTemplate::Piece& piece : plate->pieces) {
+    switch (piece.part) {
+      case BlockTemplate::Part::kText:
+        line.fixed += piece.text.size();
+        break;
+      case BlockTemplate::Part::kName:
+        ++line.names;
+        break;
+      case BlockTemplate::Part::kPath:
+        ++line.paths;
+        break;
+      case BlockTemplate::Part::kFileList:
+        ++line.file_lists;
+        break;
+      case BlockTemplate::Part::kTag:
+        ++line.tags;
+        break;
+      case BlockTemplate::Part::kNumber:
+        ++line.numbers;
+        break;
+      case BlockTemplate::Part::kLineEnd: {
+        line.most = number < reading.line_most.size()
+                        ? reading.line_most[number]
+                        : layout.line_max;
+        if (number < reading.value_most.size()) {
+          line.value_most = reading.value_most[number];
+        }
+        size_t widest =
+            line.fixed + line.names * plate->name_max +
+            (line.paths + line.tags) * kShortMax +
+            line.file_lists * (kShortMax + 1 + kFileListName.size()) +
+            line.numbers * kNumberDigitsMax;
+        if (line.most > 0 && widest > line.most) {
+          line.shown = Shown(lines[number]);
+          plate->measures_number = plate->measures_number || line.numbers > 0;
+          plate->measured.push_back(std::move(line));
+        }
+        line = BlockTemplate::Line();
+        ++number;
+        break;
+      }
+    }
+  }
 }
 
 Status Parse(const std::string& file, const std::vector<std::string>& lines,
@@ -360,7 +438,10 @@ Status Parse(const std::string& file, const std::vector<std::string>& lines,
           std::string("it must end with an ") + layout.end_line + " line");
     }
   }
-  return CheckReading(check, *plate, opening, name_line);
+  BbsReading reading;
+  s = CheckReading(check, *plate, opening, name_line, &reading);
+  if (s.ok()) Measure(lines, reading, layout, plate);
+  return s;
 }
 
 }  // namespace
@@ -420,6 +501,43 @@ BlockTemplate WithLineEnds(const BlockTemplate& plate, std::string_view eol) {
   return joined;
 }
 
+std::string LineTooLong(const BlockTemplate& plate,
+                        const TemplateValues& values,
+                        const TargetLayout& layout) {
+  for (const BlockTemplate::Line& line : plate.measured) {
+    char digits[24];
+    size_t number_bytes = static_cast<size_t>(
+        std::to_chars(digits, digits + sizeof digits, values.number).ptr -
+        digits);
+    size_t bytes = line.fixed + line.names * values.name.size() +
+                   line.paths * values.path.size() +
+                   line.file_lists * FileListBytes(values.path) +
+                   line.tags * values.tag.size() + line.numbers * number_bytes;
+    if (bytes <= line.most) continue;
+    std::vector<const char*> held;
+    if (line.names > 0) held.push_back("name");
+    if (line.paths + line.file_lists > 0) held.push_back("path");
+    if (line.tags > 0) held.push_back("tag");
+    if (line.numbers > 0) held.push_back("number");
+    std::string what = "its";
+    for (size_t i = 0; i < held.size(); ++i) {
+      what += i == 0 ? " " : i + 1 == held.size() ? " and " : ", ";
+      what += held[i];
+    }
+    if (line.value_most > 0) {
+      return what + " would make the value of the line \"" + line.shown +
+             "\" of its block " +
+             std::to_string(bytes - (line.most - line.value_most)) +
+             " bytes long, and " + layout.title + " keeps " +
+             std::to_string(line.value_most) + " bytes of it";
+    }
+    return what + " would make the line \"" + line.shown + "\" of its block " +
+           std::to_string(bytes) + " bytes long, and " + layout.title +
+           " reads " + std::to_string(line.most) + " bytes of it";
+  }
+  return std::string();
+}
+
 void FillTemplate(const BlockTemplate& plate, const TemplateValues& values,
                   std::string_view eol, std::string* block) {
   for (const BlockTemplate::Piece& piece : plate.pieces) {
@@ -438,10 +556,8 @@ void FillTemplate(const BlockTemplate& plate, const TemplateValues& values,
         // with; written whole, so a long path keeps its file-list name.
         std::string_view path = values.path;
         block->append(path);
-        if (!path.empty() && path.back() != '\\' && path.back() != '/') {
-          block->append(IsUnixPath(path) ? "/" : "\\");
-        }
-        block->append("FILES.BBS");
+        if (LacksSeparator(path)) block->append(IsUnixPath(path) ? "/" : "\\");
+        block->append(kFileListName);
         break;
       }
       case BlockTemplate::Part::kTag:

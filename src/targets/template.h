@@ -34,6 +34,24 @@ struct BlockTemplate {
   // Its block line names the area by its tag ("FileArea {tag}"): the file
   // holds the area when it holds a block of that name.
   bool named_by_tag = false;
+  // A line that the values of some area could make longer than the BBS
+  // reads of it: its bytes but its placeholders', how many of each it holds,
+  // and that most.
+  struct Line {
+    std::string shown;  // its words joined by single blanks, for warnings
+    size_t fixed = 0;
+    size_t names = 0;
+    size_t paths = 0;
+    size_t file_lists = 0;
+    size_t tags = 0;
+    size_t numbers = 0;
+    size_t most = 0;
+    // The most bytes of its value the BBS keeps, 0 when the line's most is
+    // all; what stands around the value then takes most - value_most.
+    size_t value_most = 0;
+  };
+  std::vector<Line> measured;
+  bool measures_number = false;  // a measured line holds {number}
 };
 
 // What fills the placeholders for one area.
@@ -65,6 +83,13 @@ Status MakeTemplate(const std::string& name, const std::string& text,
 // The same template with its line ends written as eol, joined to the text
 // around them: fewer pieces to fill for every block.
 BlockTemplate WithLineEnds(const BlockTemplate& plate, std::string_view eol);
+// Why the block of an area would hold a line longer than the BBS reads of
+// it, or empty when every line fits. The BBS would read a cut value (a cut
+// path is another directory) or the rest as a line of its own (a path ending
+// in "END" would end the area), so such an area is never written.
+std::string LineTooLong(const BlockTemplate& plate,
+                        const TemplateValues& values,
+                        const TargetLayout& layout);
 // Appends the block of one area to *block, its lines ended with eol.
 void FillTemplate(const BlockTemplate& plate, const TemplateValues& values,
                   std::string_view eol, std::string* block);

@@ -51,6 +51,40 @@ std::string ParsedLine(std::string_view line) {
   return std::string(TrimmedBlanks(read));
 }
 
+// The values Tornado keeps in fields shorter than its lines (tFileArea in
+// UNITS/INC/misc.inc of its source): a longer one is cut without a word.
+struct ValueField {
+  const char* key;  // folded
+  size_t most;
+};
+constexpr ValueField kValueFields[] = {
+    {"ULPATH", 80},
+    {"FILELIST", 80},
+    {"GROUP", 100},
+};
+
+// The most bytes of the line that Tornado reads whole: its 255, or fewer when
+// the value of its key has a shorter field (*value_most), with what stands
+// around the value (its key, blanks, a remark) as it stands.
+size_t LineMost(std::string_view line, size_t* value_most) {
+  *value_most = 0;
+  std::string_view text = line.substr(0, OutsideQuotes(line, ';'));
+  size_t key_start = std::min(text.find_first_not_of(" \t"), text.size());
+  size_t key_end = std::min(text.find_first_of(" \t", key_start), text.size());
+  size_t value_start =
+      std::min(text.find_first_not_of(" \t", key_end), text.size());
+  size_t value_end = text.find_last_not_of(" \t") + 1;
+  if (value_end <= value_start) return kTornadoLineMax;
+  std::string_view key = text.substr(key_start, key_end - key_start);
+  for (const ValueField& field : kValueFields) {
+    if (!FoldsTo(key, field.key)) continue;
+    *value_most = field.most;
+    size_t around = line.size() - (value_end - value_start);
+    return std::min(kTornadoLineMax, around + field.most);
+  }
+  return kTornadoLineMax;
+}
+
 // Tornado's parser reads the lines of the whole file as one stream: a line
 // that begins with "[" opens the next area whatever its section's name (the
 // area reader, rFileArea in UNITS/parse.pas, stops at any section), one that
@@ -62,6 +96,9 @@ std::string ParsedLine(std::string_view line) {
 void ReadAsTornado(std::span<const std::string> lines, BbsReading& reading) {
   bool keyed = false;  // a key was read since the area opened
   for (size_t i = 0; i < lines.size(); ++i) {
+    size_t value_most = 0;
+    reading.line_most.push_back(LineMost(lines[i], &value_most));
+    reading.value_most.push_back(value_most);
     const std::string parsed = ParsedLine(lines[i]);
     std::string_view line = parsed;
     if (line.empty()) continue;
@@ -145,6 +182,7 @@ const TargetLayout kTornadoLayout = {
     .line_max = kTornadoLineMax,
     .host_line_ends = false,
     .take_number = nullptr,
+    .next_number = nullptr,
     .read_as_bbs = ReadAsTornado,
     .block_name = nullptr,
 };
