@@ -2,6 +2,9 @@
 // a person is shown in the terminal's; and a run quiet enough for cron.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+
 #include "e2e.h"
 
 namespace {
@@ -349,6 +352,92 @@ TEST(Structure, CharacterCutOffByTheWindowTellsNothing) {
   ExpectRun(dir, {"src", "tgt", "-T"}, Console("+"), "", after);
   ExpectRun(dir, {"src", "tgt", "-T"}, Console("."), "", after);
 }
+
+// The first window ends inside a character, and nothing before it tells a
+// charset: the bytes after the window are read on until that character is
+// whole or proven broken, and it tells then, for the file-area file as for
+// the list. Bytes text whose byte at (0-based) offset stands at the start of
+// the given bytes: a remark of letters a, and those bytes ending it.
+std::string WithBytesAt(const std::string& head, size_t offset,
+                        const std::string& bytes,
+                        const std::string& eol = "\r\n") {
+  return head + "; " + std::string(offset - head.size() - 2, 'a') + bytes + eol;
+}
+
+struct WindowCase {
+  const char* name;
+  std::string list;
+  std::string target;  // before the run
+  std::string appended;
+  bool list_through_fifo = false;  // its first 64 KiB first, then the rest
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+// The first window's bytes, and its last, the 65,536th byte.
+constexpr size_t kWindow = 64 * 1024;
+constexpr size_t kLastOfWindow = kWindow - 1;
+const std::string kAsciiFile = Tornado("Old", "C:\\OLD\\");
+
+const WindowCase kWindowCases[] = {
+    // "руст" in code page 866: its "р" is shaped as a UTF-8 lead byte, and
+    // the "у" after it proves it none.
+    {"Cp866FileLeadAtWindowEnd", kListUtf8,
+     WithBytesAt(kAsciiFile, kLastOfWindow, "\xE0\xE3\xE1\xE2"),
+     Tornado(kNameCp866, kPathCp866)},
+    // 0xC2, which may begin a no-break space, waits for the next window.
+    {"Cp866FileHeldNoBreakLead", kListUtf8,
+     WithBytesAt(kAsciiFile, kLastOfWindow, "\xC2\xC4\xC4"),
+     Tornado(kNameCp866, kPathCp866)},
+    // Cut off by the file's own end, the character is broken.
+    {"Cp866FileLeadAtItsEnd", kListUtf8,
+     WithBytesAt(kAsciiFile, kLastOfWindow, "\xE0", ""),
+     "\r\n" + Tornado(kNameCp866, kPathCp866)},
+    {"Utf8FileCharacterStraddles", kListCp866,
+     WithBytesAt(kAsciiFile, kLastOfWindow, "\xD1\x8F"),
+     Tornado(kNameUtf8, kPathUtf8)},
+    // "€": two of its three bytes in the first window.
+    {"Utf8FileThreeBytesStraddle", kListCp866,
+     WithBytesAt(kAsciiFile, kLastOfWindow - 1, "\xE2\x82\xAC"),
+     Tornado(kNameUtf8, kPathUtf8)},
+    {"Utf8ListCharacterStraddles",
+     WithBytesAt("", kLastOfWindow, "\xD0\x9F") + kListUtf8,
+     Tornado(kOld, "C:\\OLD\\"), Tornado(kNameCp866, kPathCp866)},
+    {"Utf8ListThroughFifo",
+     WithBytesAt("", kLastOfWindow - 1, "\xE2\x82\xAC") + kListUtf8,
+     Tornado(kOld, "C:\\OLD\\"), Tornado(kNameCp866, kPathCp866), true},
+};
+
+class Window : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(Window, CharacterCutOffIsReadOn) {
+  const WindowCase& c = GetParam();
+  if (c.list_through_fifo && TestingWindowsBuild()) {
+    GTEST_SKIP() << "wine's FIFOs do not hold a writer";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "tgt", c.target);
+  for (const char* marks : {"+", "."}) {
+    SCOPED_TRACE(marks);
+    std::optional<HeldList> fifo;
+    if (c.list_through_fifo) {
+      fifo.emplace(dir / "src", c.list.substr(0, kWindow),
+                   c.list.substr(kWindow));
+      fifo->End();
+    } else {
+      WriteBytes(dir / "src", c.list);
+    }
+    ExpectRun(dir, {"src", "tgt", "-T"}, Console(marks), "",
+              c.target + c.appended);
+    if (fifo) {
+      fifo.reset();
+      std::remove((dir / "src").c_str());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Window, testing::ValuesIn(kWindowCases),
+                         RowName());
 
 // What a person is shown holds no control byte as it is: a DEL in a name (a
 // word byte, written to the file as it is), a C1 control of a UTF-8 name, an

@@ -12,9 +12,12 @@ namespace {
 enum class Utf8Verdict { kInvalid, kAsciiSoFar, kValid };
 
 // more: the bytes may go on past n. A character cut off there tells nothing,
-// neither for UTF-8 nor against it; cut off by the file's end it is broken.
-Utf8Verdict JudgeUtf8(const unsigned char* p, size_t n, bool more) {
+// neither for UTF-8 nor against it, and *cut tells where it begins (n when
+// none is); cut off by the file's end it is broken.
+Utf8Verdict JudgeUtf8(const unsigned char* p, size_t n, bool more,
+                      size_t* cut = nullptr) {
   bool multi = false;
+  if (cut != nullptr) *cut = n;
   for (size_t i = 0; i < n;) {
     uint32_t code_point = 0;
     size_t len = 1;
@@ -22,6 +25,7 @@ Utf8Verdict JudgeUtf8(const unsigned char* p, size_t n, bool more) {
     if (found == Utf8Found::kInvalid) return Utf8Verdict::kInvalid;
     if (found == Utf8Found::kCutOff) {
       if (!more) return Utf8Verdict::kInvalid;
+      if (cut != nullptr) *cut = i;
       break;
     }
     multi = multi || len > 1;
@@ -97,7 +101,7 @@ void InputFile::Borrow(intptr_t handle, const std::string& name,
   base_ = 0;
   drained_ = false;
   start_seen_ = false;
-  lead_held_ = false;
+  held_len_ = 0;
   if (!charset_given_) charset_ = Charset::kCp866;
   ascii_only_ = true;
   status_ = Status();
@@ -116,10 +120,9 @@ bool InputFile::FillSlow() {
   if (drained_ || !status_.ok() || handle_ == kNoHandle) return false;
   base_ += static_cast<int64_t>(len_);
   pos_ = len_ = 0;
-  if (lead_held_) {
-    window_[len_++] = kNoBreakLead;
-    lead_held_ = false;
-  }
+  std::memcpy(window_.data(), held_, held_len_);
+  len_ = held_len_;
+  held_len_ = 0;
   int err = 0;
   long got =
       PlatformRead(handle_, window_.data() + len_, window_.size() - len_, &err);
@@ -145,7 +148,7 @@ bool InputFile::FillSlow() {
     if (got == 0 || window_[len_ - 1] != kNoBreakLead) break;
     if (len_ > 1) {
       --len_;
-      lead_held_ = true;
+      held_[held_len_++] = kNoBreakLead;
       break;
     }
     got = PlatformRead(handle_, window_.data() + len_, window_.size() - len_,
@@ -157,10 +160,17 @@ bool InputFile::FillSlow() {
   }
   if (!start_seen_) {
     start_seen_ = true;
-    Utf8Verdict verdict =
-        JudgeUtf8(window_.data(), len_, lead_held_ || len_ == window_.size());
-    ascii_only_ = verdict == Utf8Verdict::kAsciiSoFar;
+    size_t cut = len_;
+    Utf8Verdict verdict = JudgeUtf8(
+        window_.data(), len_, held_len_ > 0 || len_ == window_.size(), &cut);
     bool marked = StartsWithByteOrderMark(window_.data(), len_);
+    if (!marked && verdict == Utf8Verdict::kAsciiSoFar &&
+        (cut < len_ || held_len_ > 0)) {
+      verdict = ReadOnThroughCharacter(cut) ? Utf8Verdict::kValid
+                                            : Utf8Verdict::kInvalid;
+      if (!status_.ok()) return false;
+    }
+    ascii_only_ = verdict == Utf8Verdict::kAsciiSoFar;
     if (marked) {
       ascii_only_ = false;
       pos_ = 3;
@@ -172,6 +182,37 @@ bool InputFile::FillSlow() {
   }
   BlankNoBreakSpaces();
   return true;
+}
+
+// The first window holds nothing above 0x7F but a character its end cuts
+// off, from window_[cut] on (and the byte held back, if any): it would tell
+// no charset, and a code page 866 file would take a UTF-8 list's. The bytes
+// after it are read on, one at a time, until that character is whole or
+// proven broken; they are held for the next window. True when it is whole.
+bool InputFile::ReadOnThroughCharacter(size_t cut) {
+  unsigned char bytes[sizeof held_];
+  size_t n = 0;
+  for (size_t i = cut; i < len_ && n < sizeof bytes; ++i)
+    bytes[n++] = window_[i];
+  for (size_t i = 0; i < held_len_ && n < sizeof bytes; ++i)
+    bytes[n++] = held_[i];
+  for (;;) {
+    uint32_t code_point = 0;
+    size_t length = 1;
+    Utf8Found found = DecodeUtf8(bytes, n, &code_point, &length);
+    if (found != Utf8Found::kCutOff || n == sizeof bytes) {
+      return found == Utf8Found::kChar;
+    }
+    int err = 0;
+    long got = PlatformRead(handle_, held_ + held_len_, 1, &err);
+    if (got < 0) {
+      Fail(err);
+      return false;
+    }
+    // Cut off by the file's end, it is broken.
+    if (got == 0) return false;
+    bytes[n++] = held_[held_len_++];
+  }
 }
 
 void InputFile::BlankNoBreakSpaces() {

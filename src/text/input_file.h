@@ -92,6 +92,7 @@ class InputFile {
   // stands, as a file not read yet.
   void Borrow(intptr_t handle, const std::string& name, const char* role);
   bool FillSlow();
+  bool ReadOnThroughCharacter(size_t cut);
   void BlankNoBreakSpaces();
   void Fail(int err);
 
@@ -110,8 +111,11 @@ class InputFile {
   Charset charset_ = Charset::kCp866;
   bool charset_given_ = false;
   bool words_ = false;
-  // The window's last byte, 0xC2, was kept back for the next one.
-  bool lead_held_ = false;
+  // Bytes read past the window, held for the next one: a last byte 0xC2
+  // kept back, and those read on through a character the first window's end
+  // cut off.
+  unsigned char held_[4] = {};
+  size_t held_len_ = 0;
   bool ascii_only_ = true;
   Status status_;
 };
