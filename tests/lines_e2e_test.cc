@@ -1,7 +1,8 @@
 // An area whose values would make a line of its block longer than the BBS
-// reads of it, or a value longer than the BBS keeps, is passed over: a cut
-// path is another directory, and the rest of a line Maximus splits is read
-// as a statement of its own. The block of the built-in layouts and of a
+// reads of it, a value longer than the BBS keeps, or a path holding a byte
+// where the BBS ends the value, is passed over: a cut path is another
+// directory, and the rest of a line Maximus splits is read as a statement of
+// its own. The block of the built-in layouts and of a
 // sysop's template alike; the rerun warns again and appends nothing.
 #include <gtest/gtest.h>
 
@@ -111,6 +112,25 @@ const LineCase kLineCases[] = {
      Passed(1, std::string(101, 'T'),
             "its tag would make the value of the line \"Group {tag}\" of its "
             "block 101 bytes long, and Tornado keeps 100 bytes of it")},
+    // SILT ends a value at "%": the path would be C:\FILES\50. Tornado
+    // reads it whole.
+    {"MaximusPathWithPercent", "-M", "",
+     "AREA pct c:\\files\\50%off\\ DESC Sale\r\n" + kShort, std::nullopt, "+",
+     Maximus(1, "Short", "C:\\SHORT\\", NewFileEol()),
+     Passed(1, "PCT",
+            "its path holds a \"%\", where Maximus ends what it reads of the "
+            "line \"Download {path}\"")},
+    {"TornadoPathWithPercent", "-T", "",
+     "AREA pct c:\\files\\50%off\\ DESC Sale\r\n", std::nullopt, "+",
+     Tornado("Sale", "C:\\FILES\\50%OFF\\"), ""},
+    // In a template's line of the area too, a tag as a path.
+    {"MaximusTagWithPercent", "-M",
+     "FileArea {number}\n   Desc         {name}\n   Download     "
+     "C:\\FILES\\{tag}\nEnd FileArea\n",
+     "AREA 50%off c:\\a\\ DESC Sale\r\n", std::nullopt, "", "",
+     Passed(1, "50%OFF",
+            "its tag holds a \"%\", where Maximus ends what it reads of the "
+            "line \"Download C:\\FILES\\{tag}\"")},
     // The file holds the area already: present, whatever its path.
     {"PresentWithPathOverTheLine", "-M", "",
      "AREA long " + PathOf(104) + " DESC Long\r\n",

@@ -128,7 +128,7 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaAdded* added) {
     int64_t next = plate_->measures_number && layout_->next_number != nullptr
                        ? layout_->next_number(index_)
                        : 0;
-    added->why = LineTooLong(*plate_, {entry.name, entry.path, entry.tag, next},
+    added->why = MisreadLine(*plate_, {entry.name, entry.path, entry.tag, next},
                              *layout_);
     if (!added->why.empty()) {
       NameWas was = LookUpHash(index_.names, hash);

@@ -59,6 +59,9 @@ struct BbsReading {
   // the most of the line less.
   std::vector<size_t> line_most;
   std::vector<size_t> value_most;
+  // For each line read, the bytes at which the BBS ends what it reads of it
+  // (a remark begins), or null.
+  std::vector<const char*> value_ends;
 };
 
 struct TargetLayout {

@@ -153,6 +153,7 @@ void ReadAsSilt(std::span<const std::string> lines, BbsReading& reading) {
     std::string_view line = lines[i];
     size_t most = in_area ? kMaximusLineMax : kSiltOuterLineMax;
     reading.line_most.push_back(most);
+    reading.value_ends.push_back(in_area ? "%;" : nullptr);
     if (line.size() > most) {
       reading.misread_line = i + 1;
       reading.why = in_area ? "SILT reads 119 bytes of a line in an area, and "

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "targets/block.h"
 #include "targets/names.h"
@@ -317,9 +318,10 @@ size_t FileListBytes(std::string_view path) {
   return path.size() + (LacksSeparator(path) ? 1 : 0) + kFileListName.size();
 }
 
-// Keeps the lines that an area's values could make longer than line_most
-// says the BBS reads of them: their name cut to name_max, paths and tags at
-// their most, numbers at their widest.
+// Keeps the lines that an area's values could make longer than the reading
+// says the BBS reads of them (their name cut to name_max, paths and tags at
+// their most, numbers at their widest), and those that it cuts at a byte a
+// path or tag may hold.
 void Measure(const std::vector<std::string>& lines, const BbsReading& reading,
              const TargetLayout& layout, BlockTemplate* plate) {
   BlockTemplate::Line line;
@@ -351,12 +353,17 @@ void Measure(const std::vector<std::string>& lines, const BbsReading& reading,
         if (number < reading.value_most.size()) {
           line.value_most = reading.value_most[number];
         }
+        if (number < reading.value_ends.size() &&
+            line.paths + line.file_lists + line.tags > 0) {
+          line.value_ends = reading.value_ends[number];
+        }
         size_t widest =
             line.fixed + line.names * plate->name_max +
             (line.paths + line.tags) * kShortMax +
             line.file_lists * (kShortMax + 1 + kFileListName.size()) +
             line.numbers * kNumberDigitsMax;
-        if (line.most > 0 && widest > line.most) {
+        if ((line.most > 0 && widest > line.most) ||
+            line.value_ends != nullptr) {
           line.shown = Shown(lines[number]);
           plate->measures_number = plate->measures_number || line.numbers > 0;
           plate->measured.push_back(std::move(line));
@@ -501,10 +508,22 @@ BlockTemplate WithLineEnds(const BlockTemplate& plate, std::string_view eol) {
   return joined;
 }
 
-std::string LineTooLong(const BlockTemplate& plate,
+std::string MisreadLine(const BlockTemplate& plate,
                         const TemplateValues& values,
                         const TargetLayout& layout) {
   for (const BlockTemplate::Line& line : plate.measured) {
+    if (line.value_ends != nullptr) {
+      const std::pair<std::string_view, const char*> held[] = {
+          {line.paths + line.file_lists > 0 ? values.path : "", "path"},
+          {line.tags > 0 ? values.tag : "", "tag"}};
+      for (const auto& [value, what] : held) {
+        size_t end = value.find_first_of(line.value_ends);
+        if (end == std::string_view::npos) continue;
+        return std::string("its ") + what + " holds a \"" + value[end] +
+               "\", where " + layout.title +
+               " ends what it reads of the line \"" + line.shown + "\"";
+      }
+    }
     char digits[24];
     size_t number_bytes = static_cast<size_t>(
         std::to_chars(digits, digits + sizeof digits, values.number).ptr -
@@ -513,7 +532,7 @@ std::string LineTooLong(const BlockTemplate& plate,
                    line.paths * values.path.size() +
                    line.file_lists * FileListBytes(values.path) +
                    line.tags * values.tag.size() + line.numbers * number_bytes;
-    if (bytes <= line.most) continue;
+    if (line.most == 0 || bytes <= line.most) continue;
     std::vector<const char*> held;
     if (line.names > 0) held.push_back("name");
     if (line.paths + line.file_lists > 0) held.push_back("path");

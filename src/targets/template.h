@@ -35,8 +35,8 @@ struct BlockTemplate {
   // holds the area when it holds a block of that name.
   bool named_by_tag = false;
   // A line that the values of some area could make longer than the BBS
-  // reads of it: its bytes but its placeholders', how many of each it holds,
-  // and that most.
+  // reads of it, or cut short by the BBS: its bytes but its placeholders',
+  // how many of each it holds, and what the BBS reads of it.
   struct Line {
     std::string shown;  // its words joined by single blanks, for warnings
     size_t fixed = 0;
@@ -49,6 +49,8 @@ struct BlockTemplate {
     // The most bytes of its value the BBS keeps, 0 when the line's most is
     // all; what stands around the value then takes most - value_most.
     size_t value_most = 0;
+    // The bytes at which the BBS ends what it reads of the line, or null.
+    const char* value_ends = nullptr;
   };
   std::vector<Line> measured;
   bool measures_number = false;  // a measured line holds {number}
@@ -83,11 +85,13 @@ Status MakeTemplate(const std::string& name, const std::string& text,
 // The same template with its line ends written as eol, joined to the text
 // around them: fewer pieces to fill for every block.
 BlockTemplate WithLineEnds(const BlockTemplate& plate, std::string_view eol);
-// Why the block of an area would hold a line longer than the BBS reads of
-// it, or empty when every line fits. The BBS would read a cut value (a cut
-// path is another directory) or the rest as a line of its own (a path ending
-// in "END" would end the area), so such an area is never written.
-std::string LineTooLong(const BlockTemplate& plate,
+// Why the BBS would misread a line of the block of an area, or empty when it
+// reads every line as written: a line longer than it reads, a value longer
+// than it keeps, a path or tag holding a byte where it ends what it reads of
+// the line (Maximus's "%"). It would read a cut value (a cut path is another
+// directory) or the rest as a line of its own (a path ending in "END" would
+// end the area), so such an area is never written.
+std::string MisreadLine(const BlockTemplate& plate,
                         const TemplateValues& values,
                         const TargetLayout& layout);
 // Appends the block of one area to *block, its lines ended with eol.

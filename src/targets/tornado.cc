@@ -99,6 +99,7 @@ void ReadAsTornado(std::span<const std::string> lines, BbsReading& reading) {
     size_t value_most = 0;
     reading.line_most.push_back(LineMost(lines[i], &value_most));
     reading.value_most.push_back(value_most);
+    reading.value_ends.push_back(";");
     const std::string parsed = ParsedLine(lines[i]);
     std::string_view line = parsed;
     if (line.empty()) continue;
