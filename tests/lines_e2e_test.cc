@@ -84,6 +84,18 @@ const LineCase kLineCases[] = {
      "[FileArea]\nName \"{name}\"\nDLPath {path}\nULPath {path}\n;\n",
      "AREA a " + PathOf(81) + "\r\n", std::nullopt, "", "",
      Passed(1, "A", ValueTooLong("ULPath {path}", 81))},
+    // What a remark after the value holds takes nothing from the value.
+    {"TornadoRemarkAfterTheValue", "-T",
+     "[FileArea]\nName \"{name}\"\nDLPath {path}\nULPath {path} ; for "
+     "{name}\n;\n",
+     "AREA a " + PathOf(80) + " DESC " + std::string(60, 'n') + "\r\nAREA b " +
+         PathOf(81) + " DESC B\r\n",
+     std::nullopt, "+",
+     Lines({"[FileArea]", "Name \"" + std::string(60, 'n') + "\"",
+            "DLPath " + PathOf(80),
+            "ULPath " + PathOf(80) + " ; for " + std::string(60, 'n'), ";"},
+           "\r\n"),
+     Passed(2, "B", ValueTooLong("ULPath {path} ; for {name}", 81))},
     {"TornadoPathFillsTheLine", "-T",
      "[FileArea]\nName \"{name}\"\nDLPath {path}\n;\n",
      "AREA a " + PathOf(248) + "\r\n", std::nullopt, "+",

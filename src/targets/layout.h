@@ -55,10 +55,11 @@ struct BbsReading {
   size_t misread_line = 0;  // counted from 1; 0 when none is
   const char* why = nullptr;
   // For each line read, the most bytes of it the BBS reads as that one line,
-  // and the most of its value it keeps (0: as many as it reads), which makes
-  // the most of the line less.
+  // the most of its value it keeps (0: as many as it reads) and the bytes
+  // around that value.
   std::vector<size_t> line_most;
   std::vector<size_t> value_most;
+  std::vector<size_t> around_value;
   // For each line read, the bytes at which the BBS ends what it reads of it
   // (a remark begins), or null.
   std::vector<const char*> value_ends;

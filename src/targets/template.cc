@@ -318,61 +318,97 @@ size_t FileListBytes(std::string_view path) {
   return path.size() + (LacksSeparator(path) ? 1 : 0) + kFileListName.size();
 }
 
-// Keeps the lines that an area's values could make longer than the reading
-// says the BBS reads of them (their name cut to name_max, paths and tags at
-// their most, numbers at their widest), and those that it cuts at a byte a
-// path or tag may hold.
+// The widest a value of each placeholder can be: a name cut to name_max,
+// paths and tags at the most the list keeps, numbers at their widest.
+size_t WidestBytes(const BlockTemplate::Held& held, size_t name_max) {
+  return held.names * name_max + (held.paths + held.tags) * kShortMax +
+         held.file_lists * (kShortMax + 1 + kFileListName.size()) +
+         held.numbers * kNumberDigitsMax;
+}
+
+size_t BytesOf(const BlockTemplate::Held& held, const TemplateValues& values) {
+  char digits[24];
+  size_t number_bytes = static_cast<size_t>(
+      std::to_chars(digits, digits + sizeof digits, values.number).ptr -
+      digits);
+  return held.names * values.name.size() + held.paths * values.path.size() +
+         held.file_lists * FileListBytes(values.path) +
+         held.tags * values.tag.size() + held.numbers * number_bytes;
+}
+
+void Count(BlockTemplate::Part part, BlockTemplate::Held& held) {
+  switch (part) {
+    case BlockTemplate::Part::kName:
+      ++held.names;
+      break;
+    case BlockTemplate::Part::kPath:
+      ++held.paths;
+      break;
+    case BlockTemplate::Part::kFileList:
+      ++held.file_lists;
+      break;
+    case BlockTemplate::Part::kTag:
+      ++held.tags;
+      break;
+    case BlockTemplate::Part::kNumber:
+      ++held.numbers;
+      break;
+    case BlockTemplate::Part::kText:
+    case BlockTemplate::Part::kLineEnd:
+      break;
+  }
+}
+
+// Keeps the lines that some area's values could make the BBS misread, as
+// its reading of the sample area tells their limits: a line longer than it
+// reads, a value longer than it keeps, a path or tag in a line that it cuts
+// at a byte they may hold.
 void Measure(const std::vector<std::string>& lines, const BbsReading& reading,
              const TargetLayout& layout, BlockTemplate* plate) {
+  std::string name = kSampleName;
+  CutName(name, plate->name_max, Charset::kCp866);
+  const TemplateValues sample = {name, kSamplePath, kSampleTag, 1};
   BlockTemplate::Line line;
   size_t number = 0;
+  bool in_remark = false;
+  auto told = [&](const std::vector<size_t>& of, size_t otherwise) {
+    return number < of.size() ? of[number] : otherwise;
+  };
   for (const BlockTemplate::Piece& piece : plate->pieces) {
-    switch (piece.part) {
-      case BlockTemplate::Part::kText:
-        line.fixed += piece.text.size();
-        break;
-      case BlockTemplate::Part::kName:
-        ++line.names;
-        break;
-      case BlockTemplate::Part::kPath:
-        ++line.paths;
-        break;
-      case BlockTemplate::Part::kFileList:
-        ++line.file_lists;
-        break;
-      case BlockTemplate::Part::kTag:
-        ++line.tags;
-        break;
-      case BlockTemplate::Part::kNumber:
-        ++line.numbers;
-        break;
-      case BlockTemplate::Part::kLineEnd: {
-        line.most = number < reading.line_most.size()
-                        ? reading.line_most[number]
-                        : layout.line_max;
-        if (number < reading.value_most.size()) {
-          line.value_most = reading.value_most[number];
-        }
-        if (number < reading.value_ends.size() &&
-            line.paths + line.file_lists + line.tags > 0) {
-          line.value_ends = reading.value_ends[number];
-        }
-        size_t widest =
-            line.fixed + line.names * plate->name_max +
-            (line.paths + line.tags) * kShortMax +
-            line.file_lists * (kShortMax + 1 + kFileListName.size()) +
-            line.numbers * kNumberDigitsMax;
-        if ((line.most > 0 && widest > line.most) ||
-            line.value_ends != nullptr) {
-          line.shown = Shown(lines[number]);
-          plate->measures_number = plate->measures_number || line.numbers > 0;
-          plate->measured.push_back(std::move(line));
-        }
-        line = BlockTemplate::Line();
-        ++number;
-        break;
-      }
+    const char* ends = number < reading.value_ends.size()
+                           ? reading.value_ends[number]
+                           : nullptr;
+    if (piece.part == BlockTemplate::Part::kText) {
+      line.fixed += piece.text.size();
+      // Past a byte that ends the value, the rest is a remark.
+      in_remark =
+          in_remark || (ends != nullptr &&
+                        piece.text.find_first_of(ends) != std::string::npos);
+      continue;
     }
+    if (piece.part != BlockTemplate::Part::kLineEnd) {
+      Count(piece.part, line.held);
+      if (in_remark) Count(piece.part, line.after_value);
+      continue;
+    }
+    in_remark = false;
+    line.most = told(reading.line_most, layout.line_max);
+    line.value_most = told(reading.value_most, 0);
+    // The sample's values after the value took from what stood around it.
+    line.around_value =
+        told(reading.around_value, 0) - BytesOf(line.after_value, sample);
+    const BlockTemplate::Held& held = line.held;
+    line.value_ends =
+        held.paths + held.file_lists + held.tags > 0 ? ends : nullptr;
+    size_t widest = line.fixed + WidestBytes(held, plate->name_max);
+    if ((line.most > 0 && widest > line.most) || line.value_most > 0 ||
+        line.value_ends != nullptr) {
+      line.shown = Shown(lines[number]);
+      plate->measures_number = plate->measures_number || held.numbers > 0;
+      plate->measured.push_back(std::move(line));
+    }
+    line = BlockTemplate::Line();
+    ++number;
   }
 }
 
@@ -512,11 +548,12 @@ std::string MisreadLine(const BlockTemplate& plate,
                         const TemplateValues& values,
                         const TargetLayout& layout) {
   for (const BlockTemplate::Line& line : plate.measured) {
+    const BlockTemplate::Held& held = line.held;
     if (line.value_ends != nullptr) {
-      const std::pair<std::string_view, const char*> held[] = {
-          {line.paths + line.file_lists > 0 ? values.path : "", "path"},
-          {line.tags > 0 ? values.tag : "", "tag"}};
-      for (const auto& [value, what] : held) {
+      const std::pair<std::string_view, const char*> cut[] = {
+          {held.paths + held.file_lists > 0 ? values.path : "", "path"},
+          {held.tags > 0 ? values.tag : "", "tag"}};
+      for (const auto& [value, what] : cut) {
         size_t end = value.find_first_of(line.value_ends);
         if (end == std::string_view::npos) continue;
         return std::string("its ") + what + " holds a \"" + value[end] +
@@ -524,31 +561,33 @@ std::string MisreadLine(const BlockTemplate& plate,
                " ends what it reads of the line \"" + line.shown + "\"";
       }
     }
-    char digits[24];
-    size_t number_bytes = static_cast<size_t>(
-        std::to_chars(digits, digits + sizeof digits, values.number).ptr -
-        digits);
-    size_t bytes = line.fixed + line.names * values.name.size() +
-                   line.paths * values.path.size() +
-                   line.file_lists * FileListBytes(values.path) +
-                   line.tags * values.tag.size() + line.numbers * number_bytes;
-    if (line.most == 0 || bytes <= line.most) continue;
-    std::vector<const char*> held;
-    if (line.names > 0) held.push_back("name");
-    if (line.paths + line.file_lists > 0) held.push_back("path");
-    if (line.tags > 0) held.push_back("tag");
-    if (line.numbers > 0) held.push_back("number");
-    std::string what = "its";
-    for (size_t i = 0; i < held.size(); ++i) {
-      what += i == 0 ? " " : i + 1 == held.size() ? " and " : ", ";
-      what += held[i];
+    size_t bytes = line.fixed + BytesOf(held, values);
+    size_t value =
+        bytes - line.around_value - BytesOf(line.after_value, values);
+    bool long_line = line.most > 0 && bytes > line.most;
+    if (!long_line && (line.value_most == 0 || value <= line.value_most)) {
+      continue;
     }
-    if (line.value_most > 0) {
+    // Named: what stands in the line, or in its value alone.
+    const BlockTemplate::Held after =
+        long_line ? BlockTemplate::Held() : line.after_value;
+    std::vector<const char*> parts;
+    if (held.names > after.names) parts.push_back("name");
+    if (held.paths + held.file_lists > after.paths + after.file_lists) {
+      parts.push_back("path");
+    }
+    if (held.tags > after.tags) parts.push_back("tag");
+    if (held.numbers > after.numbers) parts.push_back("number");
+    std::string what = "its";
+    for (size_t i = 0; i < parts.size(); ++i) {
+      what += i == 0 ? " " : i + 1 == parts.size() ? " and " : ", ";
+      what += parts[i];
+    }
+    if (!long_line) {
       return what + " would make the value of the line \"" + line.shown +
-             "\" of its block " +
-             std::to_string(bytes - (line.most - line.value_most)) +
-             " bytes long, and " + layout.title + " keeps " +
-             std::to_string(line.value_most) + " bytes of it";
+             "\" of its block " + std::to_string(value) + " bytes long, and " +
+             layout.title + " keeps " + std::to_string(line.value_most) +
+             " bytes of it";
     }
     return what + " would make the line \"" + line.shown + "\" of its block " +
            std::to_string(bytes) + " bytes long, and " + layout.title +

@@ -34,22 +34,30 @@ struct BlockTemplate {
   // Its block line names the area by its tag ("FileArea {tag}"): the file
   // holds the area when it holds a block of that name.
   bool named_by_tag = false;
-  // A line that the values of some area could make longer than the BBS
-  // reads of it, or cut short by the BBS: its bytes but its placeholders',
-  // how many of each it holds, and what the BBS reads of it.
-  struct Line {
-    std::string shown;  // its words joined by single blanks, for warnings
-    size_t fixed = 0;
+  // How many of each placeholder a line, or a part of it, holds.
+  struct Held {
     size_t names = 0;
     size_t paths = 0;
     size_t file_lists = 0;
     size_t tags = 0;
     size_t numbers = 0;
-    size_t most = 0;
-    // The most bytes of its value the BBS keeps, 0 when the line's most is
-    // all; what stands around the value then takes most - value_most.
+  };
+  // A line that the values of some area could make the BBS misread: longer
+  // than it reads, its value longer than it keeps, or cut short where a
+  // value holds a byte that ends what it reads.
+  struct Line {
+    std::string shown;  // its words joined by single blanks, for warnings
+    size_t fixed = 0;   // its bytes but its placeholders'
+    Held held;
+    size_t most = 0;  // the most bytes the BBS reads of it; 0: no limit
+    // The most bytes of its value the BBS keeps (0: as many as of the
+    // line), the text around the value, and the placeholders after it (in a
+    // remark).
     size_t value_most = 0;
-    // The bytes at which the BBS ends what it reads of the line, or null.
+    size_t around_value = 0;
+    Held after_value;
+    // The bytes at which the BBS ends what it reads of the line, where a
+    // path or tag stands in it; or null.
     const char* value_ends = nullptr;
   };
   std::vector<Line> measured;

@@ -63,26 +63,25 @@ constexpr ValueField kValueFields[] = {
     {"GROUP", 100},
 };
 
-// The most bytes of the line that Tornado reads whole: its 255, or fewer when
-// the value of its key has a shorter field (*value_most), with what stands
-// around the value (its key, blanks, a remark) as it stands.
-size_t LineMost(std::string_view line, size_t* value_most) {
-  *value_most = 0;
+// The most bytes Tornado keeps of the value of the line, when its key has a
+// field shorter than a line; else 0. *around: the bytes of the line but its
+// value's (its key, blanks, a remark).
+size_t ValueMost(std::string_view line, size_t* around) {
+  *around = 0;
   std::string_view text = line.substr(0, OutsideQuotes(line, ';'));
   size_t key_start = std::min(text.find_first_not_of(" \t"), text.size());
   size_t key_end = std::min(text.find_first_of(" \t", key_start), text.size());
   size_t value_start =
       std::min(text.find_first_not_of(" \t", key_end), text.size());
   size_t value_end = text.find_last_not_of(" \t") + 1;
-  if (value_end <= value_start) return kTornadoLineMax;
+  if (value_end <= value_start) return 0;
   std::string_view key = text.substr(key_start, key_end - key_start);
   for (const ValueField& field : kValueFields) {
     if (!FoldsTo(key, field.key)) continue;
-    *value_most = field.most;
-    size_t around = line.size() - (value_end - value_start);
-    return std::min(kTornadoLineMax, around + field.most);
+    *around = line.size() - (value_end - value_start);
+    return field.most;
   }
-  return kTornadoLineMax;
+  return 0;
 }
 
 // Tornado's parser reads the lines of the whole file as one stream: a line
@@ -96,9 +95,10 @@ size_t LineMost(std::string_view line, size_t* value_most) {
 void ReadAsTornado(std::span<const std::string> lines, BbsReading& reading) {
   bool keyed = false;  // a key was read since the area opened
   for (size_t i = 0; i < lines.size(); ++i) {
-    size_t value_most = 0;
-    reading.line_most.push_back(LineMost(lines[i], &value_most));
-    reading.value_most.push_back(value_most);
+    size_t around = 0;
+    reading.line_most.push_back(kTornadoLineMax);
+    reading.value_most.push_back(ValueMost(lines[i], &around));
+    reading.around_value.push_back(around);
     reading.value_ends.push_back(";");
     const std::string parsed = ParsedLine(lines[i]);
     std::string_view line = parsed;
