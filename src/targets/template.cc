@@ -401,8 +401,9 @@ void Measure(const std::vector<std::string>& lines, const BbsReading& reading,
     line.value_ends =
         held.paths + held.file_lists + held.tags > 0 ? ends : nullptr;
     size_t widest = line.fixed + WidestBytes(held, plate->name_max);
-    if ((line.most > 0 && widest > line.most) || line.value_most > 0 ||
-        line.value_ends != nullptr) {
+    bool holds_values = widest > line.fixed;
+    if ((line.most > 0 && widest > line.most) ||
+        (line.value_most > 0 && holds_values) || line.value_ends != nullptr) {
       line.shown = Shown(lines[number]);
       plate->measures_number = plate->measures_number || held.numbers > 0;
       plate->measured.push_back(std::move(line));
