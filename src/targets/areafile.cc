@@ -121,9 +121,13 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaAdded* added) {
     next_foreseen_ = foreseen_.size();
     hash = HashName(index_.names, key_);
   }
+  NameWas was = LookUpHash(index_.names, hash);
+  if (was != NameWas::kNew) {
+    added->outcome = OutcomeOf(was);
+    return Status();
+  }
   // A line the BBS reads cut would hold another path, or its rest would be
-  // read as a line of its own; an area the file holds already is left as it
-  // is, and a later one of its name may still be added.
+  // read as a line of its own. A later area of the name may still be added.
   if (!plate_->measured.empty()) {
     int64_t next = plate_->measures_number && layout_->next_number != nullptr
                        ? layout_->next_number(index_)
@@ -131,20 +135,13 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaAdded* added) {
     added->why = MisreadLine(*plate_, {entry.name, entry.path, entry.tag, next},
                              *layout_);
     if (!added->why.empty()) {
-      NameWas was = LookUpHash(index_.names, hash);
-      added->outcome =
-          was == NameWas::kNew ? AreaOutcome::kRefused : OutcomeOf(was);
-      if (was != NameWas::kNew) added->why.clear();
+      added->outcome = AreaOutcome::kRefused;
       return Status();
     }
   }
   // The block reads back as its key says: one more area of that key, the
   // run's own.
-  NameWas was = AddHash(index_.names, hash, true);
-  if (was != NameWas::kNew) {
-    added->outcome = OutcomeOf(was);
-    return Status();
-  }
+  AddHash(index_.names, hash, true);
   int64_t taken =
       layout_->take_number != nullptr ? layout_->take_number(index_) : 0;
   std::string_view eol = BlockLineEnd(index_.line_end, layout_->host_line_ends);

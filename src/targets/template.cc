@@ -327,10 +327,13 @@ size_t WidestBytes(const BlockTemplate::Held& held, size_t name_max) {
 }
 
 size_t BytesOf(const BlockTemplate::Held& held, const TemplateValues& values) {
-  char digits[24];
-  size_t number_bytes = static_cast<size_t>(
-      std::to_chars(digits, digits + sizeof digits, values.number).ptr -
-      digits);
+  size_t number_bytes = 0;
+  if (held.numbers > 0) {
+    char digits[24];
+    number_bytes = static_cast<size_t>(
+        std::to_chars(digits, digits + sizeof digits, values.number).ptr -
+        digits);
+  }
   return held.names * values.name.size() + held.paths * values.path.size() +
          held.file_lists * FileListBytes(values.path) +
          held.tags * values.tag.size() + held.numbers * number_bytes;
