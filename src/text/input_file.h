@@ -111,11 +111,8 @@ class InputFile {
   Charset charset_ = Charset::kCp866;
   bool charset_given_ = false;
   bool words_ = false;
-  // Bytes read past the window, held for the next one: a last byte 0xC2
-  // kept back, and those read on through a character the first window's end
-  // cut off.
-  unsigned char held_[4] = {};
-  size_t held_len_ = 0;
+  // The window's last byte, 0xC2, was kept back for the next one.
+  bool lead_held_ = false;
   bool ascii_only_ = true;
   Status status_;
 };
