@@ -372,15 +372,14 @@ void Measure(const std::vector<std::string>& lines, const BbsReading& reading,
   CutName(name, plate->name_max, Charset::kCp866);
   const TemplateValues sample = {name, kSamplePath, kSampleTag, 1};
   BlockTemplate::Line line;
-  size_t number = 0;
+  size_t index = 0;  // of the line
   bool in_remark = false;
   auto told = [&](const std::vector<size_t>& of, size_t otherwise) {
-    return number < of.size() ? of[number] : otherwise;
+    return index < of.size() ? of[index] : otherwise;
   };
   for (const BlockTemplate::Piece& piece : plate->pieces) {
-    const char* ends = number < reading.value_ends.size()
-                           ? reading.value_ends[number]
-                           : nullptr;
+    const char* ends =
+        index < reading.value_ends.size() ? reading.value_ends[index] : nullptr;
     if (piece.part == BlockTemplate::Part::kText) {
       line.fixed += piece.text.size();
       // Past a byte that ends the value, the rest is a remark.
@@ -398,8 +397,10 @@ void Measure(const std::vector<std::string>& lines, const BbsReading& reading,
     line.most = told(reading.line_most, layout.line_max);
     line.value_most = told(reading.value_most, 0);
     // The sample's values after the value took from what stood around it.
-    line.around_value =
-        told(reading.around_value, 0) - BytesOf(line.after_value, sample);
+    if (line.value_most > 0) {
+      line.around_value =
+          told(reading.around_value, 0) - BytesOf(line.after_value, sample);
+    }
     const BlockTemplate::Held& held = line.held;
     line.value_ends =
         held.paths + held.file_lists + held.tags > 0 ? ends : nullptr;
@@ -407,12 +408,12 @@ void Measure(const std::vector<std::string>& lines, const BbsReading& reading,
     bool holds_values = widest > line.fixed;
     if ((line.most > 0 && widest > line.most) ||
         (line.value_most > 0 && holds_values) || line.value_ends != nullptr) {
-      line.shown = Shown(lines[number]);
+      line.shown = Shown(lines[index]);
       plate->measures_number = plate->measures_number || held.numbers > 0;
       plate->measured.push_back(std::move(line));
     }
     line = BlockTemplate::Line();
-    ++number;
+    ++index;
   }
 }
 
@@ -566,12 +567,11 @@ std::string MisreadLine(const BlockTemplate& plate,
       }
     }
     size_t bytes = line.fixed + BytesOf(held, values);
-    size_t value =
-        bytes - line.around_value - BytesOf(line.after_value, values);
     bool long_line = line.most > 0 && bytes > line.most;
-    if (!long_line && (line.value_most == 0 || value <= line.value_most)) {
-      continue;
-    }
+    size_t value = line.value_most > 0 ? bytes - line.around_value -
+                                             BytesOf(line.after_value, values)
+                                       : 0;
+    if (!long_line && value <= line.value_most) continue;
     // Named: what stands in the line, or in its value alone.
     const BlockTemplate::Held after =
         long_line ? BlockTemplate::Held() : line.after_value;
