@@ -45,6 +45,17 @@ cp866_files = [b"[FileArea]\r\nName \"\x8e\xab\xa4\"\r\n",
 ascii_start = b"; " + b"a" * 70000 + b"\r\n"
 targets = ([b""] + cp866_files + [ascii_start + f for f in cp866_files] +
            [b"FileArea 1\r\n   Desc Open\r\n"] + [t[:4096] for t in texts])
+# Paths at and past what the BBS reads of a line or keeps of a value (103
+# bytes in a Maximus area, 71 for a Tornado file list), one ending in END
+# that SILT would read as the end of the area, one holding a "%"; and a file
+# whose first window ends inside a code page 866 letter shaped as a UTF-8
+# lead byte.
+for length in (71, 72, 103, 104):
+    sources.append(b"AREA l c:\\" + b"a" * (length - 7) + b"\\end\r\nAREA s c:\\s\\\r\n")
+sources.append(b"AREA p c:\\50%off\\ DESC Sale\r\n")
+old_area = b"[FileArea]\r\nName \"Old\"\r\n"
+cut_file = old_area + b"; " + b"a" * (65535 - len(old_area) - 2) + b"\xe0\xe3\r\n"
+targets.append(cut_file)
 (out / "run").mkdir(parents=True, exist_ok=True)
 for i, (source, target, switch) in enumerate(itertools.product(sources, targets, (0, 1))):
     seed = bytes([switch]) + len(source).to_bytes(2, "little") + source + target

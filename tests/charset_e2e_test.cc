@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
 #include "e2e.h"
 
@@ -197,18 +199,16 @@ const E2eCase kCharsetCases[] = {
         kCp866File, "+", Tornado(std::string(40, '\xEF'), "C:\\T\\")),
     Run("CutInUtf8", "-T", "AREA t c:\\t\\ DESC " + Ya(40) + "\r\n",
         std::nullopt, "+", Tornado(Ya(36), "C:\\T\\")),
-    // Converted to UTF-8, a path of 200 code page 866 letters is 400 bytes:
-    // cut to what every text value keeps, 255 bytes, on whole characters.
-    Run("ConvertedPathCutOnCharacters", "-T",
-        "AREA t c:\\" + std::string(200, '\xEF') + "\\ DESC t\r\n",
-        "; utf-8 \xD1\x8F\r\n", "+",
-        Tornado(
-            "t", "C:\\" +
-                     [] {
-                       std::string s;
-                       for (int i = 0; i < 126; ++i) s += "\xD0\xAF";
-                       return s;
-                     }())),
+    // Converted to UTF-8, a path of 36 code page 866 letters is 76 bytes:
+    // its file list, 85 bytes, would be cut by the 80 Tornado keeps, so the
+    // area is passed over.
+    Run("ConvertedPathTooLongPassedOver", "-T",
+        "AREA t c:\\" + std::string(36, '\xEF') + "\\ DESC t\r\n",
+        "; utf-8 \xD1\x8F\r\n", "", "",
+        Warning(1,
+                "area T is passed over: its path would make the value of "
+                "the line \"FileList {filelist}\" of its block 85 bytes "
+                "long, and Tornado keeps 80 bytes of it")),
     {"CharsetGivenUtf8",
      {"--charset", "utf-8", "src", "tgt", "-T"},
      {{"src", kListCp866}},
@@ -503,6 +503,89 @@ TEST(Structure, FileCharsetToldPastItsFirstWindow) {
   }
 }
 
+// The first window ends inside a character, and nothing before it tells a
+// charset: the bytes after the window are read on until that character is
+// whole or proven broken, and it tells then, for the file-area file as for
+// the list. Bytes text whose byte at (0-based) offset stands at the start of
+// the given bytes: a remark of letters a, and those bytes ending it.
+std::string WithBytesAt(const std::string& head, size_t offset,
+                        const std::string& bytes,
+                        const std::string& eol = "\r\n") {
+  return head + "; " + std::string(offset - head.size() - 2, 'a') + bytes + eol;
+}
+
+struct WindowCase {
+  const char* name;
+  std::string list;
+  std::string target;  // before the run
+  std::string appended;
+  bool list_through_fifo = false;  // its first 64 KiB first, then the rest
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+// The first window's bytes, and its last, the 65,536th byte.
+constexpr size_t kWindow = 64 * 1024;
+constexpr size_t kLastOfWindow = kWindow - 1;
+const std::string kAsciiFile = Tornado("Old", "C:\\OLD\\");
+
+const WindowCase kWindowCases[] = {
+    // "руст" in code page 866: its "р" is shaped as a UTF-8 lead byte, and
+    // the "у" after it proves it none.
+    {"Cp866FileLeadAtWindowEnd", kListUtf8,
+     WithBytesAt(kAsciiFile, kLastOfWindow, "\xE0\xE3\xE1\xE2"),
+     Tornado(kNameCp866, kPathCp866)},
+    // 0xC2, which may begin a no-break space, waits for the next window.
+    {"Cp866FileHeldNoBreakLead", kListUtf8,
+     WithBytesAt(kAsciiFile, kLastOfWindow, "\xC2\xC4\xC4"),
+     Tornado(kNameCp866, kPathCp866)},
+    // Cut off by the file's own end, the character is broken.
+    {"Cp866FileLeadAtItsEnd", kListUtf8,
+     WithBytesAt(kAsciiFile, kLastOfWindow, "\xE0", ""),
+     "\r\n" + Tornado(kNameCp866, kPathCp866)},
+    {"Utf8FileCharacterStraddles", kListCp866,
+     WithBytesAt(kAsciiFile, kLastOfWindow, "\xD1\x8F"),
+     Tornado(kNameUtf8, kPathUtf8)},
+    // "€": two of its three bytes in the first window.
+    {"Utf8FileThreeBytesStraddle", kListCp866,
+     WithBytesAt(kAsciiFile, kLastOfWindow - 1, "\xE2\x82\xAC"),
+     Tornado(kNameUtf8, kPathUtf8)},
+    {"Utf8ListCharacterStraddles",
+     WithBytesAt("", kLastOfWindow, "\xD0\x9F") + kListUtf8,
+     Tornado(kOld, "C:\\OLD\\"), Tornado(kNameCp866, kPathCp866)},
+    {"Utf8ListThroughFifo",
+     WithBytesAt("", kLastOfWindow - 1, "\xE2\x82\xAC") + kListUtf8,
+     Tornado(kOld, "C:\\OLD\\"), Tornado(kNameCp866, kPathCp866), true},
+};
+
+class Window : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(Window, CharacterCutOffIsReadOn) {
+  const WindowCase& c = GetParam();
+  if (c.list_through_fifo && TestingWindowsBuild()) {
+    GTEST_SKIP() << "wine's FIFOs do not hold a writer";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "tgt", c.target);
+  for (const char* marks : {"+", "."}) {
+    SCOPED_TRACE(marks);
+    std::optional<HeldList> fifo;
+    if (c.list_through_fifo) {
+      fifo.emplace(dir / "src", c.list.substr(0, kWindow),
+                   c.list.substr(kWindow));
+      fifo->End();
+    } else {
+      WriteBytes(dir / "src", c.list);
+    }
+    ExpectRun(dir, {"src", "tgt", "-T"}, Console(marks), "",
+              c.target + c.appended);
+    if (fifo) {
+      fifo.reset();
+      std::remove((dir / "src").c_str());
+    }
+  }
+}
+
 // A "%" is more than text to both BBSes: inside a Maximus area SILT reads
 // the rest of the line from it as a remark (the description cut short, the
 // download path another folder), and Tornado puts an environment variable's
@@ -576,6 +659,9 @@ TEST(Structure, PercentReadByTheBbsPassesTheAreaOver) {
               before + row.appended);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Window, testing::ValuesIn(kWindowCases),
+                         RowName());
 
 // What a person is shown holds no control byte as it is: a DEL in a name (a
 // word byte, written to the file as it is), a C1 control of a UTF-8 name, an

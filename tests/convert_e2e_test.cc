@@ -29,7 +29,7 @@ std::string Repeat(const std::string& s, int times) {
   return all;
 }
 const std::string kCyrillic150 = Repeat("\xD1\x8F", 150);  // ya, two bytes
-const std::string kLongPath = "C:\\" + std::string(250, 'P') + "\\";
+const std::string kLongPath = "C:\\" + std::string(67, 'P') + "\\";
 
 class Conversion : public testing::TestWithParam<E2eCase> {};
 
@@ -242,9 +242,11 @@ const E2eCase kTornadoCases[] = {
          "; " + std::string(65527, 'a') + "\r\nAREA \xEF\xBB\xBFx c:\\a\\", "",
          "+", Tornado("\x9F\xBB\xBFX", "C:\\A\\")),
     // A word cut at 255 bytes inside a character, right before a remark.
-    Case("Utf8PathCutOnCharacterBeforeRemark", "-T",
-         "AREA t /x" + kCyrillic150 + ";remark\r\n", "", "+",
-         Tornado("T", "/x" + kCyrillic150.substr(0, 252))),
+    Case("Utf8PathEndsBeforeRemark", "-T",
+         "AREA t /x" + kCyrillic150.substr(0, 60) + ";remark\r\n", "", "+",
+         Tornado("T", "/x" + kCyrillic150.substr(0, 60))),
+    // The longest path the Tornado block holds: its file list fills the 80
+    // bytes Tornado keeps of one.
     Case("LongPathWrittenWhole", "-T", "AREA t " + kLongPath, "", "+",
          Tornado("T", kLongPath)),
     // Any last byte but a line end gets one before the first block, a 0 too.

@@ -125,17 +125,23 @@ const char* AreaFile::KeyOf(const AreaEntry& entry, std::string* key) const {
   return nullptr;
 }
 
+AreaOutcome AreaFile::OutcomeOf(NameWas was) const {
+  if (was == NameWas::kOurs) return AreaOutcome::kRepeated;
+  return reindexed_ && added_.count(key_) != 0 ? AreaOutcome::kRepeated
+                                               : AreaOutcome::kPresent;
+}
+
 Status AreaFile::AddArea(AreaEntry& entry, AreaAdded* added) {
   *added = AreaAdded();
   CutName(entry.name, index_.name_max, index_.charset);
-  added->why = KeyOf(entry, &key_);
-  if (added->why != nullptr) {
+  if (const char* why = KeyOf(entry, &key_)) {
     // Foresee left its key empty, as no other key is.
     if (next_foreseen_ < foreseen_.size() &&
         foreseen_[next_foreseen_].name.empty()) {
       ++next_foreseen_;
     }
     added->outcome = AreaOutcome::kRefused;
+    added->why = why;
     return Status();
   }
   NameHash hash;
@@ -146,20 +152,27 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaAdded* added) {
     next_foreseen_ = foreseen_.size();
     hash = HashName(index_.names, key_);
   }
+  NameWas was = LookUpHash(index_.names, hash);
+  if (was != NameWas::kNew) {
+    added->outcome = OutcomeOf(was);
+    return Status();
+  }
+  // A line the BBS reads cut would hold another path, or its rest would be
+  // read as a line of its own. A later area of the name may still be added.
+  if (!plate_->measured.empty()) {
+    int64_t next = plate_->measures_number && layout_->next_number != nullptr
+                       ? layout_->next_number(index_)
+                       : 0;
+    added->why = MisreadLine(*plate_, {entry.name, entry.path, entry.tag, next},
+                             *layout_);
+    if (!added->why.empty()) {
+      added->outcome = AreaOutcome::kRefused;
+      return Status();
+    }
+  }
   // The block reads back as its key says: one more area of that key, the
   // run's own.
-  switch (AddHash(index_.names, hash, true)) {
-    case NameWas::kHeld:
-      added->outcome = reindexed_ && added_.count(key_) != 0
-                           ? AreaOutcome::kRepeated
-                           : AreaOutcome::kPresent;
-      return Status();
-    case NameWas::kOurs:
-      added->outcome = AreaOutcome::kRepeated;
-      return Status();
-    case NameWas::kNew:
-      break;
-  }
+  AddHash(index_.names, hash, true);
   int64_t taken =
       layout_->take_number != nullptr ? layout_->take_number(index_) : 0;
   std::string_view eol = BlockLineEnd(index_.line_end, layout_->host_line_ends);

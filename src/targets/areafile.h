@@ -29,7 +29,7 @@ enum class AreaOutcome {
 struct AreaAdded {
   AreaOutcome outcome = AreaOutcome::kPresent;
   int64_t number = 0;  // of the block appended; 0 for a layout without numbers
-  const char* why = nullptr;  // why it was refused
+  std::string why;     // why it was refused
 };
 
 class AreaFile {
@@ -60,7 +60,9 @@ class AreaFile {
   // Appends the area's block unless the file holds an area of that name (of
   // that tag, for a block named by its tag, which the BBS must take as an
   // area's name); the entry's name is cut first to what the BBS reads of the
-  // template's name line. The block is pending until Flush.
+  // template's name line. An area the file lacks whose block would hold a
+  // line longer than the BBS reads (a long path) is refused. The block is
+  // pending until Flush.
   Status AddArea(AreaEntry& entry, AreaAdded* added);
   // Looks ahead at the areas AddArea is to be handed next, in this order:
   // their names are cut and looked for together, so that a long list waits
@@ -87,6 +89,8 @@ class AreaFile {
   // Why the BBS would read a value of the entry's block as more than text
   // (layout.h), or null.
   const char* MisreadValue(const AreaEntry& entry) const;
+  // A key the file held before the area came, as the name set knew it.
+  AreaOutcome OutcomeOf(NameWas was) const;
 
   TargetFile file_;
   const TargetLayout* layout_ = nullptr;

@@ -58,6 +58,15 @@ struct BbsReading {
   std::string name;
   size_t misread_line = 0;  // counted from 1; 0 when none is
   const char* why = nullptr;
+  // For each line read, the most bytes of it the BBS reads as that one line,
+  // the most of its value it keeps (0: as many as it reads) and the bytes
+  // around that value.
+  std::vector<size_t> line_most;
+  std::vector<size_t> value_most;
+  std::vector<size_t> around_value;
+  // For each line read, the bytes at which the BBS ends what it reads of it
+  // (a remark begins), or null.
+  std::vector<const char*> value_ends;
 };
 
 struct TargetLayout {
@@ -99,6 +108,8 @@ struct TargetLayout {
   // The number of the next block, counted as taken; null for a layout
   // without numbers.
   int64_t (*take_number)(AreaIndex& index);
+  // The number the next block would get, not taken; null as take_number.
+  int64_t (*next_number)(AreaIndex& index);
   // Reads the lines of a block (without their line ends) by the rules of the
   // BBS's own parser.
   void (*read_as_bbs)(std::span<const std::string> lines, BbsReading& reading);

@@ -107,6 +107,10 @@ int64_t NextNumber(const MaximusNumbers& numbers) {
   return n;
 }
 
+int64_t NextMaximusNumber(AreaIndex& index) {
+  return NextNumber(Numbers(index));
+}
+
 int64_t TakeMaximusNumber(AreaIndex& index) {
   MaximusNumbers& numbers = Numbers(index);
   int64_t number = NextNumber(numbers);
@@ -157,6 +161,9 @@ void ReadAsSilt(std::span<const std::string> lines, BbsReading& reading) {
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     size_t most = in_area ? kMaximusLineMax : kSiltOuterLineMax;
+    reading.line_most.push_back(most);
+    // A "%" in a value is MisreadMaximusValue's to refuse, wherever it stands.
+    reading.value_ends.push_back(in_area ? ";" : nullptr);
     if (line.size() > most) {
       reading.misread_line = i + 1;
       reading.why = in_area ? "SILT reads 119 bytes of a line in an area, and "
@@ -243,6 +250,7 @@ const TargetLayout kMaximusLayout = {
     // Maximus for Unix keeps a CR as part of each value it reads.
     .host_line_ends = true,
     .take_number = TakeMaximusNumber,
+    .next_number = NextMaximusNumber,
     .read_as_bbs = ReadAsSilt,
     .block_name = BlockName,
     .misread_value = MisreadMaximusValue,

@@ -13,9 +13,12 @@ namespace {
 enum class Utf8Verdict { kInvalid, kAsciiSoFar, kValid };
 
 // more: the bytes may go on past n. A character cut off there tells nothing,
-// neither for UTF-8 nor against it; cut off by the file's end it is broken.
-Utf8Verdict JudgeUtf8(const unsigned char* p, size_t n, bool more) {
+// neither for UTF-8 nor against it, and *cut tells where it begins (n when
+// none is); cut off by the file's end it is broken.
+Utf8Verdict JudgeUtf8(const unsigned char* p, size_t n, bool more,
+                      size_t* cut = nullptr) {
   bool multi = false;
+  if (cut != nullptr) *cut = n;
   for (size_t i = 0; i < n;) {
     uint32_t code_point = 0;
     size_t len = 1;
@@ -23,6 +26,7 @@ Utf8Verdict JudgeUtf8(const unsigned char* p, size_t n, bool more) {
     if (found == Utf8Found::kInvalid) return Utf8Verdict::kInvalid;
     if (found == Utf8Found::kCutOff) {
       if (!more) return Utf8Verdict::kInvalid;
+      if (cut != nullptr) *cut = i;
       break;
     }
     multi = multi || len > 1;
@@ -30,6 +34,10 @@ Utf8Verdict JudgeUtf8(const unsigned char* p, size_t n, bool more) {
   }
   return multi ? Utf8Verdict::kValid : Utf8Verdict::kAsciiSoFar;
 }
+
+// The room past a window for the bytes read on through a character its end
+// cuts off: the rest of a UTF-8 character, and a byte held back before it.
+constexpr size_t kReadOnRoom = 4;
 
 // The bytes of a no-break space in UTF-8.
 constexpr unsigned char kNoBreakLead = 0xC2;
@@ -87,7 +95,7 @@ Status InputFile::Open(const std::string& name, const char* role) {
     return status_;
   }
   disk_ = kind == HandleKind::kDisk;
-  window_.resize(window_bytes_);
+  window_.resize(window_bytes_ + kReadOnRoom);
   return status_;
 }
 
@@ -109,7 +117,7 @@ void InputFile::Borrow(intptr_t handle, const std::string& name,
   handle_ = handle;
   owned_ = false;
   disk_ = true;
-  window_.resize(window_bytes_);
+  window_.resize(window_bytes_ + kReadOnRoom);
   pos_ = len_ = 0;
   base_ = 0;
   drained_ = false;
@@ -139,15 +147,15 @@ bool InputFile::FillSlow() {
   }
   int err = 0;
   long got =
-      PlatformRead(handle_, window_.data() + len_, window_.size() - len_, &err);
+      PlatformRead(handle_, window_.data() + len_, window_bytes_ - len_, &err);
   // The charset is told by the whole first window, however a pipe hands the
   // bytes over; a list fed slowly still shows its progress marks early when
   // its first bytes tell.
   while (!start_seen_ && got > 0 &&
-         len_ + static_cast<size_t>(got) < window_.size() &&
+         len_ + static_cast<size_t>(got) < window_bytes_ &&
          !CharsetTold(window_.data(), len_ + static_cast<size_t>(got))) {
     len_ += static_cast<size_t>(got);
-    got = PlatformRead(handle_, window_.data() + len_, window_.size() - len_,
+    got = PlatformRead(handle_, window_.data() + len_, window_bytes_ - len_,
                        &err);
   }
   // A last byte that may begin a no-break space waits for the next window,
@@ -165,7 +173,7 @@ bool InputFile::FillSlow() {
       lead_held_ = true;
       break;
     }
-    got = PlatformRead(handle_, window_.data() + len_, window_.size() - len_,
+    got = PlatformRead(handle_, window_.data() + len_, window_bytes_ - len_,
                        &err);
   }
   if (len_ == 0) {
@@ -174,10 +182,17 @@ bool InputFile::FillSlow() {
   }
   if (!start_seen_) {
     start_seen_ = true;
-    Utf8Verdict verdict =
-        JudgeUtf8(window_.data(), len_, lead_held_ || len_ == window_.size());
-    ascii_only_ = verdict == Utf8Verdict::kAsciiSoFar;
+    size_t cut = len_;
+    Utf8Verdict verdict = JudgeUtf8(window_.data(), len_,
+                                    lead_held_ || len_ == window_bytes_, &cut);
     bool marked = StartsWithByteOrderMark(window_.data(), len_);
+    if (!marked && verdict == Utf8Verdict::kAsciiSoFar &&
+        (cut < len_ || lead_held_)) {
+      verdict = ReadOnThroughCharacter(cut) ? Utf8Verdict::kValid
+                                            : Utf8Verdict::kInvalid;
+      if (!status_.ok()) return false;
+    }
+    ascii_only_ = verdict == Utf8Verdict::kAsciiSoFar;
     if (marked) {
       ascii_only_ = false;
       pos_ = 3;
@@ -189,6 +204,45 @@ bool InputFile::FillSlow() {
   }
   BlankNoBreakSpaces();
   return true;
+}
+
+// The first window holds nothing above 0x7F but a character its end cuts
+// off, from window_[cut] on (or the byte held back): it would tell no
+// charset, and a code page 866 file would take a UTF-8 list's. The bytes
+// after it are read on into the window's spare room, one at a time, until
+// that character is whole or proven broken. True when it is whole.
+bool InputFile::ReadOnThroughCharacter(size_t cut) {
+  if (lead_held_) {
+    window_[len_++] = kNoBreakLead;
+    lead_held_ = false;
+  }
+  bool whole = false;
+  for (;;) {
+    uint32_t code_point = 0;
+    size_t length = 1;
+    Utf8Found found =
+        DecodeUtf8(window_.data() + cut, len_ - cut, &code_point, &length);
+    if (found != Utf8Found::kCutOff || len_ == window_.size()) {
+      whole = found == Utf8Found::kChar;
+      break;
+    }
+    int err = 0;
+    long got = PlatformRead(handle_, window_.data() + len_, 1, &err);
+    if (got < 0) {
+      Fail(err);
+      return false;
+    }
+    // Cut off by the file's end, it is broken.
+    if (got == 0) break;
+    ++len_;
+  }
+  // A lead of a no-break space read on waits for the next window, as at the
+  // end of any.
+  if (len_ > 1 && window_[len_ - 1] == kNoBreakLead) {
+    --len_;
+    lead_held_ = true;
+  }
+  return whole;
 }
 
 void InputFile::BlankNoBreakSpaces() {

@@ -99,6 +99,7 @@ class InputFile {
   // stands, as a file not read yet.
   void Borrow(intptr_t handle, const std::string& name, const char* role);
   bool FillSlow();
+  bool ReadOnThroughCharacter(size_t cut);
   void BlankNoBreakSpaces();
   void Fail(int err);
   // Reads the window's size of bytes at the offset, where the reading does
