@@ -194,6 +194,24 @@ const E2eCase kTemplateCases[] = {
          Reason(Why::kNoSuchPath) + "\n",
      1,
      {}},
+    // Quiet, as from cron: the failure on stderr and nothing on stdout, as
+    // for any other file that fails.
+    {"QuietMissingTemplate",
+     {"-q", "--template", "none.tpl", "src", "tgt", "-T"},
+     {{"src", kList}, {"tgt", std::nullopt}},
+     "",
+     "ovx2bbs: cannot open template: none.tpl: " + Reason(Why::kNoSuchFile) +
+         "\n",
+     1,
+     {}},
+    {"QuietRefusedTemplate",
+     {"-q", "-v", "--exit-code", "--template", "tpl", "src", "tgt", "-M"},
+     {{"src", kList}, {"tpl", "FileArea {number}\nEnd FileArea\n"}},
+     "",
+     "ovx2bbs: template has no name line: tpl (a Maximus block names its "
+     "area with Desc {name})\n",
+     2,
+     {{"tgt", std::nullopt}}},
     Refused("TooLong", "-T",
             "[FileArea]\nName \"{name}\"\n;" + std::string(65536, ' ') + "\n",
             "template is too long: tpl: more than 65536 bytes"),

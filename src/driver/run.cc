@@ -483,7 +483,7 @@ int RunConverter(int argc, const char* const argv[],
       s = MakeTemplate(line.template_file, text, *line.layout, &plate);
     }
     if (!s.ok()) {
-      WriteTitle(console);
+      if (!line.quiet) WriteTitle(console);
       reporter.Failure(s);
       return status;
     }
