@@ -357,12 +357,39 @@ TEST(OddNames, NamesAreUsedWhole) {
     RunResult missing = RunProgram(dir.path(), {name + ".none", "t2", "-T"});
     EXPECT_EQ(missing.err, "ovx2bbs: cannot open source file: " + shown +
                                ".none: " + Reason(Why::kNoSuchFile) + "\n");
+    // The Windows build reads no locale; wine would make Windows Russian by
+    // it (below).
+    if (TestingWindowsBuild()) continue;
     RunOptions cp866;
     cp866.env = {"LC_ALL=ru_RU.CP866"};
     missing = RunProgram(dir.path(), {name + ".none", "t2", "-T"}, cp866);
     EXPECT_EQ(missing.err, "ovx2bbs: cannot open source file: " + name +
                                ".none: " + Reason(Why::kNoSuchFile) + "\n");
   }
+}
+
+// Windows gives its own reasons in its own language, which its ANSI code page
+// writes (1251 for Russian) otherwise than its console shows them (866): a
+// Russian Windows's reason is in the console's code page, or without a
+// console, as here, in the OEM one. wine takes Windows' language and code
+// pages from the Unix locale.
+TEST(WindowsReasons, InTheConsolesCodePage) {
+  if (!TestingWindowsBuild()) {
+    GTEST_SKIP() << "the system's reasons in its language are Windows'";
+  }
+  ScratchDir dir;
+  RunOptions russian;
+  russian.env = {"LC_ALL=ru_RU.CP866"};
+  RunResult r = RunProgram(dir.path(), {"none", "tgt", "-T"}, russian);
+  const std::string line = "ovx2bbs: cannot open source file: none: ";
+  if (r.err == line + Reason(Why::kNoSuchFile) + "\n") {
+    GTEST_SKIP() << "this wine has no Russian texts of its own";
+  }
+  // "Файл не найден" in code page 866.
+  EXPECT_EQ(
+      Visible(r.err),
+      Visible(line + "\x94\xA0\xA9\xAB \xAD\xA5 \xAD\xA0\xA9\xA4\xA5\xAD\n"));
+  EXPECT_EQ(r.status, 1);
 }
 
 }  // namespace
