@@ -191,10 +191,10 @@ TEST(Differential, IndexedTargetsMatchRereading) {
     std::string data = target ? target->substr(0, target->find('\x1A')) : "";
     bool host_crlf = TestingWindowsBuild() && !tornado &&
                      data.find_first_of("\r\n") == std::string::npos;
-    // The Windows build, with no console here, shows the names in its
-    // warnings as the file holds them: code page 866, as the generated lists
-    // and files are. The reference shows them so under a locale that names
-    // that charset, and in UTF-8 under none.
+    // The Windows build, whose console's code page is neither UTF-8 nor 866
+    // here, shows the names in its warnings as the file holds them: code page
+    // 866, as the generated lists and files are. The reference shows them so
+    // under a locale that names that charset, and in UTF-8 under none.
     std::vector<std::string> reference_env;
     if (TestingWindowsBuild()) reference_env = {"LC_ALL=ru_RU.CP866"};
     for (int run = 1; run <= 2; ++run) {

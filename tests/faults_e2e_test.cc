@@ -370,9 +370,9 @@ TEST(OddNames, NamesAreUsedWhole) {
 
 // Windows gives its own reasons in its own language, which its ANSI code page
 // writes (1251 for Russian) otherwise than its console shows them (866): a
-// Russian Windows's reason is in the console's code page, or without a
-// console, as here, in the OEM one. wine takes Windows' language and code
-// pages from the Unix locale.
+// Russian Windows's reason is in the console's code page, the OEM one where
+// there is none. wine takes Windows' language and code pages from the Unix
+// locale.
 TEST(WindowsReasons, InTheConsolesCodePage) {
   if (!TestingWindowsBuild()) {
     GTEST_SKIP() << "the system's reasons in its language are Windows'";
