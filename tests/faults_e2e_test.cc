@@ -369,4 +369,28 @@ TEST(OddNames, NamesAreUsedWhole) {
   }
 }
 
+// Windows gives its own reasons in its own language, which its ANSI code page
+// writes (1251 for Russian) otherwise than its console shows them (866): a
+// Russian Windows's reason is in the console's code page, the OEM one where
+// there is none. wine takes Windows' language and code pages from the Unix
+// locale.
+TEST(WindowsReasons, InTheConsolesCodePage) {
+  if (!TestingWindowsBuild()) {
+    GTEST_SKIP() << "the system's reasons in its language are Windows'";
+  }
+  ScratchDir dir;
+  RunOptions russian;
+  russian.env = {"LC_ALL=ru_RU.CP866"};
+  RunResult r = RunProgram(dir.path(), {"none", "tgt", "-T"}, russian);
+  const std::string line = "ovx2bbs: cannot open source file: none: ";
+  if (r.err == line + Reason(Why::kNoSuchFile) + "\n") {
+    GTEST_SKIP() << "this wine has no Russian texts of its own";
+  }
+  // "Файл не найден" in code page 866.
+  EXPECT_EQ(
+      Visible(r.err),
+      Visible(line + "\x94\xA0\xA9\xAB \xAD\xA5 \xAD\xA0\xA9\xA4\xA5\xAD\n"));
+  EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace

@@ -102,20 +102,34 @@ size_t FirstBatchBytes(const std::string& record) {
   return bytes;
 }
 
-// What the repair says of the bytes a run left: how many of the reference's
-// blocks end within them, and whether part of one more is among them.
-std::string TookBack(const std::string& left, const Reference& ref) {
-  size_t kept = ref.ends[0];
+// How many of the reference's blocks end within the bytes a run left.
+int WholeBlocksLeft(const std::string& left, const Reference& ref) {
   int whole = 0;
-  bool part = left.size() > kept;
   for (size_t i = 1; i < ref.ends.size() && ref.ends[i] <= left.size(); ++i) {
     ++whole;
-    part = ref.ends[i] != left.size();
   }
-  return "the " + std::to_string(whole) +
-         (whole == 1 ? " whole block" : " whole blocks") +
-         (part ? " and part of one more" : "") + ", " +
-         std::to_string(left.size() - kept) + " bytes, it left";
+  return whole;
+}
+
+// What the repair says of the bytes a run left: how many whole blocks, and
+// whether part of one more is among them.
+std::string TookBack(const std::string& left, const Reference& ref) {
+  const int whole = WholeBlocksLeft(left, ref);
+  const size_t kept = ref.ends[0];
+  const bool part = left.size() != (whole == 0 ? kept : ref.ends[whole]);
+  const std::string blocks =
+      whole == 0 ? "part of a block"
+                 : "the " + std::to_string(whole) +
+                       (whole == 1 ? " whole block" : " whole blocks") +
+                       (part ? " and part of one more" : "");
+  return blocks + ", " + std::to_string(left.size() - kept) + " bytes, it left";
+}
+
+// And what it says it appends again.
+std::string AppendsAgain(const std::string& left, const Reference& ref) {
+  return WholeBlocksLeft(left, ref) == 0
+             ? "; this run appends that block again\n"
+             : "; this run appends them again\n";
 }
 
 // Killed in the middle of a write, a run leaves part of a batch, even part of
@@ -131,6 +145,7 @@ TEST(UndoRecord, KilledInTheMiddleOfABatch) {
     size_t keep;  // bytes of it that land
   } rows[] = {
       {"FirstBatchOfANewFile", "-T", "", 1, 300},
+      {"InTheFirstBlock", "-M", "", 1, 40},
       {"SecondBatch", "-M", "; kept\r\n", 2, 5000},
       {"FirstBatchAfterAMark", "-T", "; kept\r\n\x1A trailer", 1, 4096},
   };
@@ -158,8 +173,7 @@ TEST(UndoRecord, KilledInTheMiddleOfABatch) {
     EXPECT_EQ(r.err,
               "ovx2bbs: repaired target file: tgt: a run was stopped while "
               "appending; took back " +
-                  TookBack(left, ref) + put_back +
-                  "; this run appends them again\n");
+                  TookBack(left, ref) + put_back + AppendsAgain(left, ref));
     EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")), Visible(ref.bytes));
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"tgt"});
   }
@@ -361,7 +375,7 @@ TEST(UndoRecord, BatchLinesCutShortOrNotOurs) {
       EXPECT_EQ(r.err,
                 "ovx2bbs: repaired target file: tgt: a run was stopped while "
                 "appending; took back " +
-                    TookBack(left, ref) + "; this run appends them again\n");
+                    TookBack(left, ref) + AppendsAgain(left, ref));
       EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")),
                 Visible(ref.bytes));
       continue;

@@ -344,12 +344,17 @@ class Converter {
     Status s = target_->file().Repair(&repaired);
     if (!s.ok() || repaired.cut_bytes < 0) return s;
     const std::string& name = target_->file().name();
+    // Killed in its first block, the run left no whole one.
+    const bool part_only = repaired.whole_blocks == 0;
     std::string blocks =
-        std::to_string(repaired.whole_blocks) +
-        (repaired.whole_blocks == 1 ? " whole block" : " whole blocks");
-    if (repaired.part_block) blocks += " and part of one more";
-    std::string left = "the " + blocks + ", " +
-                       std::to_string(repaired.cut_bytes) + " bytes, it left";
+        part_only ? "part of a block"
+                  : "the " + std::to_string(repaired.whole_blocks) +
+                        (repaired.whole_blocks == 1 ? " whole block"
+                                                    : " whole blocks");
+    if (repaired.part_block && !part_only) blocks += " and part of one more";
+    const std::string left =
+        blocks + ", " + std::to_string(repaired.cut_bytes) + " bytes, it left";
+    const std::string again = part_only ? "that block" : "them";
     std::string put_back = repaired.tail_bytes == 0
                                ? ""
                                : "the " + std::to_string(repaired.tail_bytes) +
@@ -360,7 +365,7 @@ class Converter {
                  ? "a run without -n puts back " + put_back
                  : "a run without -n first takes back " + left +
                        (put_back.empty() ? "" : ", puts back " + put_back) +
-                       ", and appends them again";
+                       ", and appends " + again + " again";
       reporter_.Note("warning: " + name +
                      ": a run was stopped while appending; " + done);
       return s;
@@ -369,7 +374,7 @@ class Converter {
                ? "put back " + put_back
                : "took back " + left +
                      (put_back.empty() ? "" : " and put back " + put_back) +
-                     "; this run appends them again";
+                     "; this run appends " + again + " again";
     reporter_.Note("repaired target file: " + name +
                    ": a run was stopped while appending; " + done);
     return s;

@@ -411,15 +411,30 @@ std::string PlatformReason(int err) {
     return "a process of another user holds its lock, which a run as root "
            "does not wait for (any user who may read the file can lock it)";
   }
-  char* text = nullptr;
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER |
+  // The system's text is in Windows' own language, which the ANSI code page
+  // (1251 for Russian) writes otherwise than the console shows (866): it is
+  // asked for as UTF-16 and written in the console's code page, or the OEM
+  // one where there is no console, as a DOS console shows.
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER |
                                FORMAT_MESSAGE_FROM_SYSTEM |
                                FORMAT_MESSAGE_IGNORE_INSERTS,
                            nullptr, static_cast<DWORD>(err),
                            MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                           reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason =
-      n > 0 ? std::string(text, n) : "error " + std::to_string(err);
+                           reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason;
+  if (n > 0) {
+    UINT page = GetConsoleOutputCP();
+    if (page == 0) page = GetOEMCP();
+    int size = WideCharToMultiByte(page, 0, text, static_cast<int>(n), nullptr,
+                                   0, nullptr, nullptr);
+    if (size > 0) {
+      reason.resize(static_cast<size_t>(size));
+      WideCharToMultiByte(page, 0, text, static_cast<int>(n), reason.data(),
+                          size, nullptr, nullptr);
+    }
+  }
+  if (reason.empty()) reason = "error " + std::to_string(err);
   if (text != nullptr) LocalFree(text);
   // One line, and no full stop, like every other error line.
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
