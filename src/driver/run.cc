@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "driver/areas_list.h"
 #include "driver/convert.h"
+#include "driver/list_rules.h"
 #include "driver/reporter.h"
 #include "targets/areafile.h"
 #include "targets/layout.h"
@@ -62,6 +64,14 @@ void WriteHelp(Console& console) {
       "  --exit-code    exit with 3 when areas were added (with -n: would be)",
       "  --charset cp866|utf-8  the file-area file's charset, when its start",
       "                 does not tell it",
+      "  --map FROM=TO  write a path of the list that begins with FROM with TO",
+      "                 in its place, in TO's separators (repeatable; the",
+      "                 longest FROM wins; a DOS FROM in any letter case)",
+      "  --only GLOB, --skip GLOB  keep only the areas whose tag matches one",
+      "                 --only pattern and no --skip one (repeatable; * ? "
+      "[..],",
+      "                 any letter case); the others are passed over in "
+      "silence",
       "  --template FILE  make each new area's block from FILE, a block of the",
       "                 layout with {name} {path} {filelist} {tag} {number}",
       "  --print-template -T|-M  print the built-in block as such a template",
@@ -108,6 +118,7 @@ struct CommandLine {
   bool exit_code = false;  // a run that added areas exits kExitAdded
   bool charset_given = false;
   Charset charset = Charset::kCp866;  // the file-area file's, when given
+  ListRules rules;                    // --map, --only, --skip
 };
 
 // The options that take no value, and what each one sets.
@@ -135,7 +146,8 @@ const Flag* FlagNamed(std::string_view arg) {
 }
 
 bool TakesValue(std::string_view arg) {
-  return arg == "--charset" || arg == "--template";
+  return arg == "--charset" || arg == "--template" || arg == "--map" ||
+         arg == "--only" || arg == "--skip";
 }
 
 bool IsOption(std::string_view arg) {
@@ -190,6 +202,15 @@ std::string ParseOptions(int argc, const char* const argv[],
         }
         line->charset_given = true;
         line->charset = value == "utf-8" ? Charset::kUtf8 : Charset::kCp866;
+      } else if (arg == "--map") {
+        PathMap map;
+        std::string wrong = ParsePathMap(value, &map);
+        if (!wrong.empty()) return wrong;
+        line->rules.maps.push_back(std::move(map));
+      } else if (arg == "--only") {
+        line->rules.only.emplace_back(value);
+      } else if (arg == "--skip") {
+        line->rules.skip.emplace_back(value);
       } else {
         line->template_file = argv[i + 1];
       }
@@ -256,7 +277,7 @@ class Converter {
     reporter_.NamesIn(charset);
     if (s.ok()) s = target_->ReadIndex(charset);
     if (s.ok()) {
-      AreaListReader areas(list_, charset, line_.strict);
+      AreaListReader areas(list_, charset, line_.strict, &line_.rules);
       s = ConvertAreas(areas, *target_, console_, reporter_, run_);
     }
     // Status 0 means the blocks are on the disk: they are flushed there
