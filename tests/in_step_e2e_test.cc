@@ -1,7 +1,12 @@
 // Keeping the BBS in step with the list: paths mapped from the processor's
 // system to the BBS's, areas kept or left out by their tags, and the check
 // that shows what differs between the list and the file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <deque>
 #include <string>
@@ -30,10 +35,12 @@ std::string Blocks(const std::string& sw,
   return text;
 }
 
-// A row's name, kept for the whole test program.
-const char* Kept(std::string name) {
+// A row's name, with its layout's, kept for the whole test program.
+const char* Row(const char* what, const std::string& sw) {
   static std::deque<std::string> names;
-  return names.emplace_back(std::move(name)).c_str();
+  return names
+      .emplace_back(std::string(what) + (sw == "-T" ? "Tornado" : "Maximus"))
+      .c_str();
 }
 
 const char kNodediff[] =
@@ -47,11 +54,8 @@ std::vector<E2eCase> MapCases() {
   std::vector<E2eCase> cases;
   for (const LayoutFor& l : kBoth) {
     std::string sw = l.sw;
-    auto named = [&](const char* what) {
-      return std::string(what) + (sw == "-T" ? "Tornado" : "Maximus");
-    };
     cases.push_back(
-        {Kept(named("UnixToDos")),
+        {Row("UnixToDos", sw),
          {"--map", "/var/spool/files=C:\\FILES", "src", "tgt", sw},
          {{"src", kNodediff}},
          Console("+"),
@@ -60,7 +64,7 @@ std::vector<E2eCase> MapCases() {
          {{"tgt", Blocks(sw, {{"Nodediff", "C:\\FILES\\NODEDIFF\\"}})}}});
     // A DOS FROM in any letter case; the rest keeps the list's case on Unix.
     cases.push_back(
-        {Kept(named("DosToUnix")),
+        {Row("DosToUnix", sw),
          {"--map", "C:\\FILES\\=/srv/bbs/files", "src", "tgt", sw},
          {{"src", "AREA APPS c:\\Files\\Apps\\ DESC Apps\r\n"}},
          Console("+"),
@@ -69,7 +73,7 @@ std::vector<E2eCase> MapCases() {
          {{"tgt", Blocks(sw, {{"Apps", "/srv/bbs/files/Apps/"}})}}});
     // The longer FROM wins whichever comes first; a root maps to a drive.
     cases.push_back(
-        {Kept(named("LongerFromWins")),
+        {Row("LongerFromWins", sw),
          {"--map", "/var/spool=D:\\", "--map", "/var/spool/files=C:\\FILES",
           "--map", "/var=E:\\VAR", "src", "tgt", sw},
          {{"src", std::string(kNodediff) +
@@ -81,7 +85,7 @@ std::vector<E2eCase> MapCases() {
                               {"Other", "D:\\OTHER\\"}})}}});
     // Only on a boundary of the path's parts, and a Unix FROM exactly; a
     // path no map matches is written as today.
-    cases.push_back({Kept(named("NoMapMatches")),
+    cases.push_back({Row("NoMapMatches", sw),
                      {"--map", "/var/spool/files=C:\\FILES", "--map",
                       "d:\\x=/x", "src", "tgt", sw},
                      {{"src",
@@ -95,7 +99,7 @@ std::vector<E2eCase> MapCases() {
                                           {"B", "/VAR/spool/files/b/"},
                                           {"C", "D:\\XY\\"}})}}});
     cases.push_back(
-        {Kept(named("MappedRerunAppendsNothing")),
+        {Row("MappedRerunAppendsNothing", sw),
          {"--map", "/var/spool/files=C:\\FILES", "src", "tgt", sw},
          {{"src", kNodediff},
           {"tgt", Blocks(sw, {{"Nodediff", "C:\\FILES\\NODEDIFF\\"}})}},
@@ -145,12 +149,9 @@ std::vector<E2eCase> FilterCases() {
   std::vector<E2eCase> cases;
   for (const LayoutFor& l : kBoth) {
     std::string sw = l.sw;
-    auto named = [&](const char* what) {
-      return std::string(what) + (sw == "-T" ? "Tornado" : "Maximus");
-    };
     // Left out: no block, no mark, no count, no warning of its own; the
     // warning after it keeps its line.
-    cases.push_back({Kept(named("SkipInAnyCase")),
+    cases.push_back({Row("SkipInAnyCase", sw),
                      {"--skip", "pass*", "src", "tgt", sw},
                      {{"src", kMixed}},
                      Console("+++"),
@@ -160,7 +161,7 @@ std::vector<E2eCase> FilterCases() {
                                           {"Apps", "C:\\APPS\\"},
                                           {"More tools", "TOOLS"}})}}});
     // --skip wins over --only; sets and "?" on the tag.
-    cases.push_back({Kept(named("OnlyAndSkip")),
+    cases.push_back({Row("OnlyAndSkip", sw),
                      {"--only", "[np]*", "--only", "AP?S", "--skip", "*tools",
                       "src", "tgt", sw},
                      {{"src", kMixed}},
@@ -172,7 +173,7 @@ std::vector<E2eCase> FilterCases() {
                                           {"Apps", "C:\\APPS\\"}})}}});
     // An area left out that a rerun would find present gets no mark either.
     cases.push_back(
-        {Kept(named("LeftOutPresentArea")),
+        {Row("LeftOutPresentArea", sw),
          {"--only", "APPS", "src", "tgt", sw},
          {{"src", kMixed}, {"tgt", Blocks(sw, {{"Nodediff", "C:\\ND\\"}})}},
          Console("+"),
@@ -186,5 +187,170 @@ std::vector<E2eCase> FilterCases() {
 
 INSTANTIATE_TEST_SUITE_P(Tags, FilteredTags, testing::ValuesIn(FilterCases()),
                          RowName());
+
+// The file of the check table: an area whose path moved, one whose path
+// differs only in letter case and a trailing separator, and a local one.
+std::string CheckedFile(const std::string& sw) {
+  return Blocks(sw, {{"Moved", "C:\\OLD\\"},
+                     {"Same", "c:\\files\\same"},
+                     {"Local", "C:\\LOCAL\\"}});
+}
+
+const char kChecked[] =
+    "AREA NEW c:\\new\\ DESC New one\r\n"
+    "AREA MOVED c:\\moved\\ DESC Moved\r\n"
+    "AREA SAME /var/spool/files/same/ DESC Same\r\n";
+
+const char kSameMap[] = "/var/spool/files=C:\\FILES";
+
+const std::string kWouldAdd =
+    "Would add 1 area(s):\r\n  NEW  \"New one\"  C:\\NEW\\\r\n";
+const std::string kMoved =
+    "1 area(s) with another path, the file's -> the list's:\r\n"
+    "  \"Moved\"  C:\\OLD\\  ->  C:\\MOVED\\\r\n";
+const std::string kLocal =
+    "1 area(s) in the file that the list does not name:\r\n"
+    "  \"Local\"  C:\\LOCAL\\\r\n";
+
+class Check : public testing::TestWithParam<E2eCase> {};
+
+TEST_P(Check, ShowsWhatDiffersAndWritesNothing) { CheckCase(GetParam()); }
+
+std::vector<E2eCase> CheckCases() {
+  std::vector<E2eCase> cases;
+  for (const LayoutFor& l : kBoth) {
+    std::string sw = l.sw;
+    const std::string file = CheckedFile(sw);
+    // Files not named after the run stay as they were: the file-area file
+    // byte for byte, and no undo record or other file made.
+    cases.push_back({Row("ThreeGroups", sw),
+                     {"--check", "--map", kSameMap, "src", "tgt", sw},
+                     {{"src", kChecked}, {"tgt", file}},
+                     kTitle + kWouldAdd + kMoved + kLocal,
+                     "",
+                     0,
+                     {}});
+    cases.push_back(
+        {Row("ExitCode", sw),
+         {"--check", "--exit-code", "--map", kSameMap, "src", "tgt", sw},
+         {{"src", kChecked}, {"tgt", file}},
+         kTitle + kWouldAdd + kMoved + kLocal,
+         "",
+         3,
+         {}});
+    // Without the map, the list's path of SAME is another one.
+    cases.push_back(
+        {Row("UnmappedPathDiffers", sw),
+         {"--check", "-q", "src", "tgt", sw},
+         {{"src", kChecked}, {"tgt", file}},
+         kWouldAdd +
+             "2 area(s) with another path, the file's -> the list's:\r\n"
+             "  \"Moved\"  C:\\OLD\\  ->  C:\\MOVED\\\r\n"
+             "  \"Same\"  c:\\files\\same  ->  /var/spool/files/same/\r\n",
+         "",
+         0,
+         {}});
+    cases.push_back(
+        {Row("QuietVerboseListsTheThird", sw),
+         {"--check", "-q", "-v", "--map", kSameMap, "src", "tgt", sw},
+         {{"src", kChecked}, {"tgt", file}},
+         kWouldAdd + kMoved + kLocal,
+         "",
+         0,
+         {}});
+    // In step: quiet, nothing at all, and status 0 with --exit-code; a
+    // local area is not judged.
+    cases.push_back(
+        {Row("InStepQuiet", sw),
+         {"--check", "-q", "--exit-code", "--map", kSameMap, "src", "tgt", sw},
+         {{"src", "AREA SAME /var/spool/files/same/ DESC Same\r\n"},
+          {"tgt", file}},
+         "",
+         "",
+         0,
+         {}});
+    cases.push_back(
+        {Row("InStep", sw),
+         {"--check", "--map", kSameMap, "src", "tgt", sw},
+         {{"src", "AREA SAME /var/spool/files/same/ DESC Same\r\n"},
+          {"tgt", Blocks(sw, {{"Same", "C:\\FILES\\SAME\\"}})}},
+         kTitle + std::string("Would add 0 area(s)\r\n"
+                              "0 area(s) with another path, the file's -> the "
+                              "list's\r\n"
+                              "0 area(s) in the file that the list does not "
+                              "name\r\n"),
+         "",
+         0,
+         {}});
+    // A missing file reads as empty and is not made.
+    cases.push_back({Row("MissingFile", sw),
+                     {"--check", "--exit-code", "-q", "src", "tgt", sw},
+                     {{"src", "AREA NEW c:\\new\\ DESC New one\r\n"}},
+                     kWouldAdd,
+                     "",
+                     3,
+                     {{"tgt", std::nullopt}}});
+    // An area left out is not checked, and says nothing of its path; the
+    // warning after it keeps its line.
+    cases.push_back({Row("LeftOutIsNotChecked", sw),
+                     {"--check", "-q", "--skip", "moved", "--map", kSameMap,
+                      "src", "tgt", sw},
+                     {{"src", std::string(kChecked) + "AREA TOOLS tools\r\n"},
+                      {"tgt", file}},
+                     "Would add 2 area(s):\r\n  NEW  \"New one\"  C:\\NEW\\\r\n"
+                     "  TOOLS  \"TOOLS\"  TOOLS\r\n",
+                     NotDirectory(4, "tools", "TOOLS"),
+                     0,
+                     {}});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, Check, testing::ValuesIn(CheckCases()),
+                         RowName());
+
+// A check changes none of the file's times, and neither waits for nor keeps
+// out a reader's shared lock; it waits for a run's.
+TEST(CheckedFile, KeepsItsTimesAndSharesTheLock) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "the test holds the lock with flock, which wine's file "
+                    "locks do not see";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "src", kChecked);
+  const std::string file = CheckedFile("-T");
+  WriteBytes(dir / "tgt", file);
+  struct timeval past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimes((dir / "tgt").c_str(), past), 0);
+  struct stat before;
+  ASSERT_EQ(stat((dir / "tgt").c_str(), &before), 0);
+  int fd = open((dir / "tgt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(fd, LOCK_SH), 0);
+  RunResult r = RunProgram(dir.path(), {"--check", "-q", "src", "tgt", "-T"});
+  // The check's lock is shared too: a reader still gets one beside it.
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  close(fd);
+  struct stat after;
+  ASSERT_EQ(stat((dir / "tgt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  EXPECT_EQ(ReadBytes(dir / "tgt"), file);
+  EXPECT_EQ(ReadBytes(dir / "tgt.ovx2bbs-undo"), std::nullopt);
+
+  // A run's exclusive lock held: the check waits for it.
+  fd = open((dir / "tgt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  ScratchDir capture;
+  pid_t pid = Start(dir.path(), {"--check", "-q", "src", "tgt", "-T"},
+                    RunOptions(), capture.path());
+  ASSERT_TRUE(WaitForBytes(capture / "stderr", 0));
+  close(fd);
+  r = Wait(pid, capture.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "ovx2bbs: waiting for another run to finish with tgt\n");
+}
 
 }  // namespace

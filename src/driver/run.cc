@@ -61,7 +61,13 @@ void WriteHelp(Console& console) {
       "                 reading warns of: begun inside a description (and the",
       "                 area whose description it cut), a path with no \\ / or "
       ":",
-      "  --exit-code    exit with 3 when areas were added (with -n: would be)",
+      "  --check        write nothing: list the areas a run would add, those",
+      "                 whose path in the file differs from the list's, and",
+      "                 those of the file the list does not name (-q: only",
+      "                 the first two, when not empty; -q -v: all three)",
+      "  --exit-code    exit with 3 when areas were added (with -n: would be;",
+      "                 with --check: when a run would add one or a path",
+      "                 differs)",
       "  --charset cp866|utf-8  the file-area file's charset, when its start",
       "                 does not tell it",
       "  --map FROM=TO  write a path of the list that begins with FROM with TO",
@@ -85,7 +91,8 @@ void WriteHelp(Console& console) {
       "       append to (one line on stderr says why)",
       "  2    a wrong command line (one line on stderr names the mistake), or",
       "       a template that is not a block of the layout; nothing touched",
-      "  3    with --exit-code only: converted, and areas were added",
+      "  3    with --exit-code only: converted, and areas were added (with",
+      "       --check: areas to add or paths that differ)",
 #ifdef _WIN32
       "  255  stopped with Ctrl-C or Ctrl-Break, by closing the console "
       "window,",
@@ -116,6 +123,7 @@ struct CommandLine {
   bool quiet = false;      // nothing on stdout but the verbose listing
   bool strict = false;     // areas the list's reading warns of passed over
   bool exit_code = false;  // a run that added areas exits kExitAdded
+  bool check = false;      // tell what differs, write nothing
   bool charset_given = false;
   Charset charset = Charset::kCp866;  // the file-area file's, when given
   ListRules rules;                    // --map, --only, --skip
@@ -133,6 +141,7 @@ constexpr Flag kFlags[] = {
     {"-q", "--quiet", &CommandLine::quiet},
     {nullptr, "--strict", &CommandLine::strict},
     {nullptr, "--exit-code", &CommandLine::exit_code},
+    {nullptr, "--check", &CommandLine::check},
 };
 
 const Flag* FlagNamed(std::string_view arg) {
@@ -242,11 +251,27 @@ std::string ParseOptions(int argc, const char* const argv[],
   return "";
 }
 
-// One line per area appended, in a layout to read at a glance.
-Status WriteAddedList(Console& console, Conversion& run, bool dry,
-                      Charset held) {
+// The lines of a check's second and third groups, as the listing of areas
+// added has them.
+std::string PresentLine(std::string_view name, std::string_view path) {
+  std::string line = "  \"";
+  line += name;
+  line += "\"  ";
+  line += path.empty() ? "(no path)" : path;
+  return line;
+}
+
+std::string MovedLine(std::string_view name, std::string_view file_path,
+                      std::string_view list_path) {
+  return PresentLine(name, file_path) + "  ->  " + std::string(list_path);
+}
+
+// One line per area appended, in a layout to read at a glance; a check's
+// own header stands before its lines.
+Status WriteAddedList(Console& console, Conversion& run, Charset held,
+                      bool headed = true, bool dry = false) {
   if (run.added.empty()) return Status();
-  WriteLine(console, dry ? "Would add:" : "Added:");
+  if (headed) WriteLine(console, dry ? "Would add:" : "Added:");
   return run.added.ForEachLine([&](std::string_view line) {
     WriteLine(console, ForPerson(line, held));
   });
@@ -259,9 +284,11 @@ class Converter {
             const RunSettings& settings, Console& console, Reporter& reporter)
       : line_(line), plate_(plate), console_(console), reporter_(reporter) {
     run_.list_name = line.list;
-    run_.keep_added = line.verbose;
-    run_.reread_every_area = settings.reread_every_area;
-    run_.quiet = line.quiet;
+    run_.keep_added = line.verbose || line.check;
+    run_.reread_every_area = settings.reread_every_area && !line.check;
+    // A check shows no marks: what it finds is its listing.
+    run_.quiet = line.quiet || line.check;
+    run_.check = line.check;
   }
 
   Status Run() {
@@ -275,6 +302,7 @@ class Converter {
     if (s.ok()) s = RefuseOneFile();
     const Charset charset = FileCharset();
     reporter_.NamesIn(charset);
+    if (s.ok() && line_.check) target_->KeepPresent();
     if (s.ok()) s = target_->ReadIndex(charset);
     if (s.ok()) {
       AreaListReader areas(list_, charset, line_.strict, &line_.rules);
@@ -288,18 +316,23 @@ class Converter {
       if (s.ok()) s = closed;
     }
     if (!s.ok()) return s;
+    if (line_.check) return WriteCheck(charset);
     if (!line_.quiet) {
       console_.EndLine();
       WriteLine(console_, "Total " + std::to_string(run_.new_area_count) +
                               " new area(s)");
     }
     if (line_.verbose) {
-      return WriteAddedList(console_, run_, line_.dry_run, charset);
+      return WriteAddedList(console_, run_, charset, true, line_.dry_run);
     }
     return Status();
   }
 
   int64_t added() const { return run_.new_area_count; }
+  // A check found what a run would change, or a path that differs.
+  bool drifted() const {
+    return run_.new_area_count > 0 || (target_ && !target_->moved().empty());
+  }
 
  private:
   // Opens the file-area file and takes its lock, waiting for another run that
@@ -309,8 +342,8 @@ class Converter {
   Status OpenTarget() {
     for (int attempt = 0; attempt < kMostOpens; ++attempt) {
       target_ = std::make_unique<AreaFile>();
-      Status s =
-          target_->Open(line_.target, *line_.layout, plate_, line_.dry_run);
+      Status s = target_->Open(line_.target, *line_.layout, plate_,
+                               line_.dry_run, line_.check);
       if (!s.ok()) return s;
       TargetFile& file = target_->file();
       s = RefuseStandardHandles(file);
@@ -357,6 +390,55 @@ class Converter {
                              line_.target);
     }
     return Status();
+  }
+
+  // What a check found, in three groups: the areas a run would add, those of
+  // the file whose path differs from the list's, and those of the file the
+  // list does not name (a BBS holds local areas too: listed, not judged).
+  // Quiet, the empty groups and the third are left out, unless verbose asks
+  // for the third: so a check from cron prints nothing while the file is in
+  // step.
+  Status WriteCheck(Charset held) {
+    const bool quiet = line_.quiet;
+    const int64_t added = run_.new_area_count;
+    if (!quiet || added > 0) {
+      WriteLine(console_, "Would add " + std::to_string(added) + " area(s)" +
+                              (added > 0 ? ":" : ""));
+    }
+    Status s = WriteAddedList(console_, run_, held, false);
+    if (!s.ok()) return s;
+    const PresentAreas& present = target_->present();
+    const std::vector<PathDiffers>& moved = target_->moved();
+    if (!quiet || !moved.empty()) {
+      WriteLine(console_, std::to_string(moved.size()) +
+                              " area(s) with another path, the file's -> "
+                              "the list's" +
+                              (moved.empty() ? "" : ":"));
+    }
+    for (const PathDiffers& m : moved) {
+      const PresentAreas::Area& area = present.areas[m.area];
+      WriteLine(console_, ForPerson(MovedLine(present.Name(area),
+                                              present.Path(area), m.list_path),
+                                    held));
+    }
+    if (quiet && !line_.verbose) return console_.status();
+    int64_t unnamed = 0;
+    for (const PresentAreas::Area& area : present.areas) {
+      unnamed += area.has_name && !area.named;
+    }
+    if (!quiet || unnamed > 0) {
+      WriteLine(console_, std::to_string(unnamed) +
+                              " area(s) in the file that the list does not "
+                              "name" +
+                              (unnamed > 0 ? ":" : ""));
+    }
+    for (const PresentAreas::Area& area : present.areas) {
+      if (!area.has_name || area.named) continue;
+      WriteLine(
+          console_,
+          ForPerson(PresentLine(present.Name(area), present.Path(area)), held));
+    }
+    return console_.status();
   }
 
   // Takes back what an earlier run that died while appending left.
@@ -511,7 +593,7 @@ int RunConverter(int argc, const char* const argv[],
   }
   Converter converter(line, plate, settings, console, reporter);
   Status s = converter.Run();
-  return Finish(
-      console, reporter, s,
-      line.exit_code && converter.added() > 0 ? kExitAdded : kExitConverted);
+  const bool changes = line.check ? converter.drifted() : converter.added() > 0;
+  return Finish(console, reporter, s,
+                line.exit_code && changes ? kExitAdded : kExitConverted);
 }
