@@ -95,7 +95,7 @@ Status AreaFile::ReadIndex(Charset charset) {
   }
   if (s.ok()) s = file_.ReadTail();
   if (index_.present != nullptr) {
-    const std::vector<PresentAreas::Area>& areas = present_.areas;
+    const std::deque<PresentAreas::Area>& areas = present_.areas;
     for (uint32_t i = 0; i < areas.size(); ++i) {
       if (areas[i].has_name) by_key_.push_back(i);
     }
@@ -110,7 +110,7 @@ Status AreaFile::ReadIndex(Charset charset) {
 // Every area of the file of that name is the list's; the path differs when
 // none of them has the list's.
 void AreaFile::ComparePath(const NameHash& hash, const AreaEntry& entry) {
-  std::vector<PresentAreas::Area>& areas = present_.areas;
+  std::deque<PresentAreas::Area>& areas = present_.areas;
   auto [first, last] = std::equal_range(
       by_key_.begin(), by_key_.end(), hash, [&](const auto& a, const auto& b) {
         if constexpr (std::is_same_v<std::decay_t<decltype(a)>, uint32_t>) {

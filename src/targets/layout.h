@@ -7,6 +7,7 @@
 #include <any>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,7 +27,9 @@ struct AreaEntry {
 
 // What a check keeps of each area the file holds, in the order they stand:
 // the name it is found by (its key's hash, and its text) and the path its
-// block gives it. A run without a check keeps none of it.
+// block gives it. A run without a check keeps none of it. The texts are kept
+// in chunks and the areas in a deque, so that a million areas are never
+// copied whole as they grow.
 struct PresentAreas {
   struct Area {
     NameHash key;
@@ -38,15 +41,23 @@ struct PresentAreas {
     bool has_path = false;
     bool named = false;  // an area of the list has its name
   };
-  std::string text;  // the names and paths, one after another
-  std::vector<Area> areas;
+  static constexpr size_t kChunk = 1 << 20;
+  // The names and paths, one after another; none is split between chunks,
+  // as none is longer than 255 bytes.
+  std::vector<std::string> chunks;
+  std::deque<Area> areas;
   bool block_open = false;  // the last area's block is being read
 
+  // Keeps text, and tells where.
+  uint64_t Keep(std::string_view text);
+  std::string_view Text(uint64_t at, uint32_t size) const {
+    return std::string_view(chunks[at / kChunk]).substr(at % kChunk, size);
+  }
   std::string_view Name(const Area& area) const {
-    return std::string_view(text).substr(area.name_at, area.name_size);
+    return Text(area.name_at, area.name_size);
   }
   std::string_view Path(const Area& area) const {
-    return std::string_view(text).substr(area.path_at, area.path_size);
+    return Text(area.path_at, area.path_size);
   }
 };
 

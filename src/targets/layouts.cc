@@ -41,6 +41,17 @@ PresentAreas::Area& OpenArea(PresentAreas& present) {
 
 }  // namespace
 
+uint64_t PresentAreas::Keep(std::string_view text) {
+  if (chunks.empty() || chunks.back().size() + text.size() > kChunk) {
+    chunks.emplace_back();
+    chunks.back().reserve(kChunk);
+  }
+  std::string& chunk = chunks.back();
+  uint64_t at = (chunks.size() - 1) * kChunk + chunk.size();
+  chunk.append(text);
+  return at;
+}
+
 void BeginPresentBlock(AreaIndex& index) {
   index.present->block_open = false;
   OpenArea(*index.present);
@@ -56,9 +67,8 @@ void NotePresentName(AreaIndex& index, std::string_view name) {
   PresentAreas::Area& area = OpenArea(present);
   area.key = HashName(index.names, name);
   area.has_name = true;
-  area.name_at = present.text.size();
+  area.name_at = present.Keep(name);
   area.name_size = static_cast<uint32_t>(name.size());
-  present.text.append(name);
 }
 
 // The last path line of a block is the one the BBS keeps.
@@ -69,9 +79,8 @@ void ReadIndexPath(WordReader& reader, std::string_view* word,
   PresentAreas& present = *index.present;
   PresentAreas::Area& area = OpenArea(present);
   area.has_path = true;
-  area.path_at = present.text.size();
+  area.path_at = present.Keep(path);
   area.path_size = static_cast<uint32_t>(path.size());
-  present.text.append(path);
 }
 
 // Only a key that opens its line counts: the layout's read_line is handed the
