@@ -128,8 +128,10 @@ void AreaFile::ComparePath(const NameHash& hash, const AreaEntry& entry) {
     if (SamePath(present_.Path(area), entry.path, index_.charset)) same = true;
   }
   // A second area of the list of that name was not added, and is not
-  // compared: a run would warn of it.
-  if (!same && first_time) moved_.push_back({*first, entry.path});
+  // compared: a run would warn of it. A layout that tells no path line has
+  // no path to differ.
+  if (!same && first_time && layout_->read_path != nullptr)
+    moved_.push_back({*first, entry.path});
 }
 
 Status AreaFile::Reindex() {

@@ -140,7 +140,7 @@ struct TargetLayout {
   // For a check: reads the line *word opens into the path of the area being
   // read when it is a line that holds its path, as read_line reads (with
   // ReadIndexPath); false when it is none. path_starts: the first bytes of
-  // those lines' keys.
+  // those lines' keys. Null for a layout whose check compares no paths.
   bool (*read_path)(WordReader& reader, std::string_view* word,
                     AreaIndex& index);
   LineStarts path_starts;
