@@ -302,6 +302,24 @@ std::vector<E2eCase> CheckCases() {
                      NotDirectory(4, "tools", "TOOLS"),
                      0,
                      {}});
+    // A Unix path differs in letter case; the file's code page 866 names
+    // are shown in the locale's charset (none named: UTF-8).
+    cases.push_back(
+        {Row("UnixCaseAndCharset", sw),
+         {"--check", "-q", "-v", "src", "tgt", sw},
+         {{"src", "AREA FILES /srv/files/ DESC Files\r\n"},
+          {"tgt", Blocks(sw, {{"Files", "/srv/Files/"},
+                              {"\x8D\xAE\xA2\xEB\xA5", "C:\\NEW\\"}})}},
+         "1 area(s) with another path, the file's -> the list's:\r\n"
+         "  \"Files\"  /srv/Files/  ->  /srv/files/\r\n"
+         "1 area(s) in the file that the list does not name:\r\n"
+         "  \"" +
+             Shown("\xD0\x9D\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB5",
+                   "\x8D\xAE\xA2\xEB\xA5") +
+             "\"  C:\\NEW\\\r\n",
+         "",
+         0,
+         {}});
   }
   return cases;
 }
