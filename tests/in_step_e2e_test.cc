@@ -327,6 +327,24 @@ std::vector<E2eCase> CheckCases() {
 INSTANTIATE_TEST_SUITE_P(Groups, Check, testing::ValuesIn(CheckCases()),
                          RowName());
 
+// A check over a file a stopped run left tells what a run would mend, and
+// mends nothing: the file and the record stay.
+TEST(CheckedFile, LeavesAStoppedRunsRecord) {
+  const std::string kept = Tornado("Kept", "C:\\K\\");
+  const std::string marked = kept + "\x1A trailer";
+  const std::string record = OldRecord(marked, kept.size());
+  CheckCase({"StoppedRun",
+             {"--check", "-q", "src", "tgt", "-T"},
+             {{"src", "AREA KEPT c:\\k\\ DESC Kept\r\n"},
+              {"tgt", kept},
+              {"tgt.ovx2bbs-undo", record}},
+             "",
+             "ovx2bbs: warning: tgt: a run was stopped while appending; a run "
+             "puts back the 9 bytes from its end-of-file mark on\n",
+             0,
+             {}});
+}
+
 // A check changes none of the file's times, and neither waits for nor keeps
 // out a reader's shared lock; it waits for a run's.
 TEST(CheckedFile, KeepsItsTimesAndSharesTheLock) {

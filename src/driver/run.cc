@@ -458,10 +458,13 @@ class Converter {
                                : "the " + std::to_string(repaired.tail_bytes) +
                                      " bytes from its end-of-file mark on";
     std::string done;
-    if (line_.dry_run) {
+    // A check, like a dry run, changes nothing: it tells what a run would.
+    if (line_.dry_run || line_.check) {
+      const std::string run =
+          line_.check && !line_.dry_run ? "a run" : "a run without -n";
       done = repaired.cut_bytes == 0
-                 ? "a run without -n puts back " + put_back
-                 : "a run without -n first takes back " + left +
+                 ? run + " puts back " + put_back
+                 : run + " first takes back " + left +
                        (put_back.empty() ? "" : ", puts back " + put_back) +
                        ", and appends them again";
       reporter_.Note("warning: " + name +
