@@ -67,6 +67,8 @@ TEST(PathMaps, LongestFromOnABoundary) {
        "c:\\files\\newer\\",
        "/srv/newer/"},
       {{"/srv=/SRV"}, "/SRV/x", "/SRV/x"},
+      {{"/var/spool/files=C:\\"}, "/var/spool/files", "C:\\"},
+      {{"C:\\FILES=/"}, "C:\\FILES\\", "/"},
   };
   for (const MapCase& c : kCases) {
     ListRules rules;

@@ -130,8 +130,11 @@ void ListRules::Map(std::string* path) const {
   const char separator = best->dos_to ? '\\' : '/';
   std::string_view rest = std::string_view(*path).substr(best_length);
   for (char c : rest) mapped.push_back(IsSeparator(c) ? separator : c);
-  // A root maps to a root: "/" is kept, not made empty.
-  if (mapped.empty()) mapped.push_back(separator);
+  // A root maps to a root: "/" and "C:\" are kept, not made empty or a
+  // drive's current folder.
+  if (rest.empty() && (mapped.empty() || mapped.back() == ':')) {
+    mapped.push_back(separator);
+  }
   *path = std::move(mapped);
 }
 

@@ -24,8 +24,9 @@ std::string ParsePathMap(std::string_view arg, PathMap* map);
 
 struct ListRules {
   std::vector<PathMap> maps;
-  // Shell patterns (*, ?, [...]) on the tag, in capitals; an area is kept
-  // when it matches one of only (or only is empty) and none of skip.
+  // Shell patterns (*, ?, [...]) on the tag, as given (MatchesPattern
+  // folds them); an area is kept when it matches one of only (or only is
+  // empty) and none of skip.
   std::vector<std::string> only;
   std::vector<std::string> skip;
 
