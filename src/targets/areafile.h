@@ -41,8 +41,7 @@ struct AreaAdded {
 class AreaFile {
  public:
   // Opens the file (see TargetFile::Open; read only for a check), not locked
-  // yet; its blocks are
-  // made from plate, a template of the layout.
+  // yet; its blocks are made from plate, a template of the layout.
   Status Open(const std::string& name, const TargetLayout& layout,
               const BlockTemplate& plate, bool dry, bool read_only = false);
   // The file, for the steps of opening it: the lock, the standard handles,

@@ -382,7 +382,8 @@ int FlagsFor(const struct stat& st, TargetMode mode, int* err) {
     return -1;
   }
   if (S_ISREG(st.st_mode)) {
-    // A dry run opens for writing too, to meet the refusal a real run would.
+    // A dry run opens for writing too, to meet the refusal a real run would;
+    // a check only reads.
     return mode == TargetMode::kProbe || mode == TargetMode::kCheck
                ? O_RDONLY | O_NONBLOCK
                : O_RDWR | O_APPEND | O_NONBLOCK;
