@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -564,6 +565,33 @@ int WholeBlocks(const std::string& target, const Reference& ref) {
 
 int Marks(const std::string& out, char mark) {
   return static_cast<int>(std::count(out.begin(), out.end(), mark));
+}
+
+namespace {
+
+std::string OldSum(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx",
+                static_cast<unsigned long long>(h));
+  return text;
+}
+
+}  // namespace
+
+std::string OldRecord(const std::string& found, size_t cut) {
+  std::string tail;
+  for (unsigned char c : found.substr(cut)) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", c);
+    tail += hex;
+  }
+  size_t summed = std::min<size_t>(cut, 4096);
+  return "ovx2bbs undo record 1\nlength " + std::to_string(found.size()) +
+         "\ncut " + std::to_string(cut) + "\nsum " + std::to_string(summed) +
+         " " + OldSum(found.substr(cut - summed, summed)) + "\ntail " + tail +
+         "\n";
 }
 
 std::string Warning(int line, const std::string& what) {

@@ -202,6 +202,11 @@ std::string NotDirectory(int line, const std::string& path,
 std::string AreaInDescription(int line, const std::string& word,
                               const std::string& tag);
 
+// An undo record as the version before wrote it, for a run that found the
+// file holding found and cut it at cut (its FNV-1a sum of the bytes before
+// the cut, the tail it cut off).
+std::string OldRecord(const std::string& found, size_t cut);
+
 // Waits until the file holds more than `more_than` bytes; false when it never
 // does within a minute (slow runners, valgrind, wine).
 bool WaitForBytes(const std::string& path, size_t more_than);

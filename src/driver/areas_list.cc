@@ -130,6 +130,20 @@ void AreaListReader::JoinSubstitutedName(ListArea* area) {
 // its place is read again as what it is, so the next area stays whole.
 AreaListReader::Found AreaListReader::Next(ListArea* area,
                                            std::vector<ListWarning>* warnings) {
+  const size_t before = warnings->size();
+  tag_read_ = false;
+  Found found = ReadArea(area, warnings);
+  // An area left out is read to its end, so that the next one stays whole,
+  // and says nothing: its warnings go with it.
+  if (rules_ != nullptr && tag_read_ && !rules_->Keeps(tag_)) {
+    warnings->resize(before);
+    if (found == Found::kArea) found = Found::kPassedOver;
+  }
+  return found;
+}
+
+AreaListReader::Found AreaListReader::ReadArea(
+    ListArea* area, std::vector<ListWarning>* warnings) {
   const Charset charset = reader_.charset();
   if (!at_area_) {
     do {
@@ -167,6 +181,7 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
     at_area_ = FoldsTo(word_, "AREA");
     return Found::kPassedOver;
   }
+  tag_read_ = true;
   reader_.NextInto(path_);
   if (path_.empty()) {
     if (status().ok()) {
@@ -195,6 +210,7 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
   std::string& path = converted_;
   converted = Worse(converted, ForFile(path_, &path, &noted_));
   converted = Worse(converted, NoBlankSubstitutes());
+  if (rules_ != nullptr) rules_->Map(&path);
   // A Unix path names its directory in its own letter case.
   if (IsUnixPath(path)) {
     entry.path = path;

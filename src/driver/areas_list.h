@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/list_rules.h"
 #include "targets/layout.h"
 #include "text/charset.h"
 #include "text/input_file.h"
@@ -41,9 +42,14 @@ class AreaListReader {
   // Names, paths and tags are handed out in file_charset, the file-area
   // file's. Strict, an area the reading warns of is passed over too: an
   // area begun inside a description, and the one whose description it cut;
-  // a path that is no directory.
-  AreaListReader(InputFile& list, Charset file_charset, bool strict = false)
-      : reader_(list), file_charset_(file_charset), strict_(strict) {}
+  // a path that is no directory. Rules, when given, map the paths and leave
+  // areas out by their tags, in silence: no warning of their own.
+  AreaListReader(InputFile& list, Charset file_charset, bool strict = false,
+                 const ListRules* rules = nullptr)
+      : reader_(list),
+        file_charset_(file_charset),
+        strict_(strict),
+        rules_(rules) {}
 
   // What Next found.
   enum class Found {
@@ -58,6 +64,7 @@ class AreaListReader {
   const Status& status() const { return reader_.status(); }
 
  private:
+  Found ReadArea(ListArea* area, std::vector<ListWarning>* warnings);
   void ReadDescription(Charset charset);
   Converted ForFile(std::string_view text, std::string* out,
                     Substitutions* noted = nullptr);
@@ -68,6 +75,8 @@ class AreaListReader {
   WordReader reader_;
   const Charset file_charset_;
   const bool strict_;
+  const ListRules* const rules_;
+  bool tag_read_ = false;  // the area in hand has a tag, in tag_
   // The word in hand, where the reader has it: valid until the next read.
   std::string_view word_;
   bool at_area_ = false;  // word_ is an AREA that begins the next area

@@ -74,7 +74,9 @@ Status ConvertArea(ListArea& area, AreaFile& target, Console& console,
       reporter.Warning(run.list_name, area.line, area.substituted);
     }
     ++run.new_area_count;
-    if (run.keep_added) {
+    if (run.check) {
+      run.added.AddTagged(area.tag, area.entry.name, area.entry.path);
+    } else if (run.keep_added) {
       run.added.Add(result.number, area.entry.name, area.entry.path);
     }
   }

@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "driver/areas_list.h"
 #include "driver/convert.h"
+#include "driver/list_rules.h"
 #include "driver/reporter.h"
 #include "targets/areafile.h"
 #include "targets/layout.h"
@@ -59,9 +61,23 @@ void WriteHelp(Console& console) {
       "                 reading warns of: begun inside a description (and the",
       "                 area whose description it cut), a path with no \\ / or "
       ":",
-      "  --exit-code    exit with 3 when areas were added (with -n: would be)",
+      "  --check        write nothing: list the areas a run would add, those",
+      "                 whose path in the file differs from the list's, and",
+      "                 those of the file the list does not name (-q: only",
+      "                 the first two, when not empty; -q -v: all three)",
+      "  --exit-code    exit with 3 when areas were added (with -n: would be;",
+      "                 with --check: when a run would add one or a path",
+      "                 differs)",
       "  --charset cp866|utf-8  the file-area file's charset, when its start",
       "                 does not tell it",
+      "  --map FROM=TO  write a path of the list that begins with FROM with TO",
+      "                 in its place, in TO's separators (repeatable; the",
+      "                 longest FROM wins; a DOS FROM in any letter case)",
+      "  --only GLOB, --skip GLOB  keep only the areas whose tag matches one",
+      "                 --only pattern and no --skip one (repeatable; * ? "
+      "[..],",
+      "                 any letter case); the others are passed over in "
+      "silence",
       "  --template FILE  make each new area's block from FILE, a block of the",
       "                 layout with {name} {path} {filelist} {tag} {number}",
       "  --print-template -T|-M  print the built-in block as such a template",
@@ -75,7 +91,8 @@ void WriteHelp(Console& console) {
       "       append to (one line on stderr says why)",
       "  2    a wrong command line (one line on stderr names the mistake), or",
       "       a template that is not a block of the layout; nothing touched",
-      "  3    with --exit-code only: converted, and areas were added",
+      "  3    with --exit-code only: converted, and areas were added (with",
+      "       --check: areas to add or paths that differ)",
 #ifdef _WIN32
       "  255  stopped with Ctrl-C or Ctrl-Break, by closing the console "
       "window,",
@@ -106,8 +123,10 @@ struct CommandLine {
   bool quiet = false;      // nothing on stdout but the verbose listing
   bool strict = false;     // areas the list's reading warns of passed over
   bool exit_code = false;  // a run that added areas exits kExitAdded
+  bool check = false;      // tell what differs, write nothing
   bool charset_given = false;
   Charset charset = Charset::kCp866;  // the file-area file's, when given
+  ListRules rules;                    // --map, --only, --skip
 };
 
 // The options that take no value, and what each one sets.
@@ -122,6 +141,7 @@ constexpr Flag kFlags[] = {
     {"-q", "--quiet", &CommandLine::quiet},
     {nullptr, "--strict", &CommandLine::strict},
     {nullptr, "--exit-code", &CommandLine::exit_code},
+    {nullptr, "--check", &CommandLine::check},
 };
 
 const Flag* FlagNamed(std::string_view arg) {
@@ -135,7 +155,8 @@ const Flag* FlagNamed(std::string_view arg) {
 }
 
 bool TakesValue(std::string_view arg) {
-  return arg == "--charset" || arg == "--template";
+  return arg == "--charset" || arg == "--template" || arg == "--map" ||
+         arg == "--only" || arg == "--skip";
 }
 
 bool IsOption(std::string_view arg) {
@@ -190,6 +211,15 @@ std::string ParseOptions(int argc, const char* const argv[],
         }
         line->charset_given = true;
         line->charset = value == "utf-8" ? Charset::kUtf8 : Charset::kCp866;
+      } else if (arg == "--map") {
+        PathMap map;
+        std::string wrong = ParsePathMap(value, &map);
+        if (!wrong.empty()) return wrong;
+        line->rules.maps.push_back(std::move(map));
+      } else if (arg == "--only") {
+        line->rules.only.emplace_back(value);
+      } else if (arg == "--skip") {
+        line->rules.skip.emplace_back(value);
       } else {
         line->template_file = argv[i + 1];
       }
@@ -221,11 +251,27 @@ std::string ParseOptions(int argc, const char* const argv[],
   return "";
 }
 
-// One line per area appended, in a layout to read at a glance.
-Status WriteAddedList(Console& console, Conversion& run, bool dry,
-                      Charset held) {
+// The lines of a check's second and third groups, as the listing of areas
+// added has them.
+std::string PresentLine(std::string_view name, std::string_view path) {
+  std::string line = "  \"";
+  line += name;
+  line += "\"  ";
+  line += path.empty() ? "(no path)" : path;
+  return line;
+}
+
+std::string MovedLine(std::string_view name, std::string_view file_path,
+                      std::string_view list_path) {
+  return PresentLine(name, file_path) + "  ->  " + std::string(list_path);
+}
+
+// One line per area appended, in a layout to read at a glance; a check's
+// own header stands before its lines.
+Status WriteAddedList(Console& console, Conversion& run, Charset held,
+                      bool headed = true, bool dry = false) {
   if (run.added.empty()) return Status();
-  WriteLine(console, dry ? "Would add:" : "Added:");
+  if (headed) WriteLine(console, dry ? "Would add:" : "Added:");
   return run.added.ForEachLine([&](std::string_view line) {
     WriteLine(console, ForPerson(line, held));
   });
@@ -238,9 +284,11 @@ class Converter {
             const RunSettings& settings, Console& console, Reporter& reporter)
       : line_(line), plate_(plate), console_(console), reporter_(reporter) {
     run_.list_name = line.list;
-    run_.keep_added = line.verbose;
-    run_.reread_every_area = settings.reread_every_area;
-    run_.quiet = line.quiet;
+    run_.keep_added = line.verbose || line.check;
+    run_.reread_every_area = settings.reread_every_area && !line.check;
+    // A check shows no marks: what it finds is its listing.
+    run_.quiet = line.quiet || line.check;
+    run_.check = line.check;
   }
 
   Status Run() {
@@ -254,9 +302,10 @@ class Converter {
     if (s.ok()) s = RefuseOneFile();
     const Charset charset = FileCharset();
     reporter_.NamesIn(charset);
+    if (s.ok() && line_.check) target_->KeepPresent();
     if (s.ok()) s = target_->ReadIndex(charset);
     if (s.ok()) {
-      AreaListReader areas(list_, charset, line_.strict);
+      AreaListReader areas(list_, charset, line_.strict, &line_.rules);
       s = ConvertAreas(areas, *target_, console_, reporter_, run_);
     }
     // Status 0 means the blocks are on the disk: they are flushed there
@@ -267,18 +316,23 @@ class Converter {
       if (s.ok()) s = closed;
     }
     if (!s.ok()) return s;
+    if (line_.check) return WriteCheck(charset);
     if (!line_.quiet) {
       console_.EndLine();
       WriteLine(console_, "Total " + std::to_string(run_.new_area_count) +
                               " new area(s)");
     }
     if (line_.verbose) {
-      return WriteAddedList(console_, run_, line_.dry_run, charset);
+      return WriteAddedList(console_, run_, charset, true, line_.dry_run);
     }
     return Status();
   }
 
   int64_t added() const { return run_.new_area_count; }
+  // A check found what a run would change, or a path that differs.
+  bool drifted() const {
+    return run_.new_area_count > 0 || (target_ && !target_->moved().empty());
+  }
 
  private:
   // Opens the file-area file and takes its lock, waiting for another run that
@@ -288,8 +342,8 @@ class Converter {
   Status OpenTarget() {
     for (int attempt = 0; attempt < kMostOpens; ++attempt) {
       target_ = std::make_unique<AreaFile>();
-      Status s =
-          target_->Open(line_.target, *line_.layout, plate_, line_.dry_run);
+      Status s = target_->Open(line_.target, *line_.layout, plate_,
+                               line_.dry_run, line_.check);
       if (!s.ok()) return s;
       TargetFile& file = target_->file();
       s = RefuseStandardHandles(file);
@@ -338,6 +392,55 @@ class Converter {
     return Status();
   }
 
+  // What a check found, in three groups: the areas a run would add, those of
+  // the file whose path differs from the list's, and those of the file the
+  // list does not name (a BBS holds local areas too: listed, not judged).
+  // Quiet, the empty groups and the third are left out, unless verbose asks
+  // for the third: so a check from cron prints nothing while the file is in
+  // step.
+  Status WriteCheck(Charset held) {
+    const bool quiet = line_.quiet;
+    const int64_t added = run_.new_area_count;
+    if (!quiet || added > 0) {
+      WriteLine(console_, "Would add " + std::to_string(added) + " area(s)" +
+                              (added > 0 ? ":" : ""));
+    }
+    Status s = WriteAddedList(console_, run_, held, false);
+    if (!s.ok()) return s;
+    const PresentAreas& present = target_->present();
+    const std::vector<PathDiffers>& moved = target_->moved();
+    if (!quiet || !moved.empty()) {
+      WriteLine(console_, std::to_string(moved.size()) +
+                              " area(s) with another path, the file's -> "
+                              "the list's" +
+                              (moved.empty() ? "" : ":"));
+    }
+    for (const PathDiffers& m : moved) {
+      const PresentAreas::Area& area = present.areas[m.area];
+      WriteLine(console_, ForPerson(MovedLine(present.Name(area),
+                                              present.Path(area), m.list_path),
+                                    held));
+    }
+    if (quiet && !line_.verbose) return console_.status();
+    int64_t unnamed = 0;
+    for (const PresentAreas::Area& area : present.areas) {
+      unnamed += area.has_name && !area.named;
+    }
+    if (!quiet || unnamed > 0) {
+      WriteLine(console_, std::to_string(unnamed) +
+                              " area(s) in the file that the list does not "
+                              "name" +
+                              (unnamed > 0 ? ":" : ""));
+    }
+    for (const PresentAreas::Area& area : present.areas) {
+      if (!area.has_name || area.named) continue;
+      WriteLine(
+          console_,
+          ForPerson(PresentLine(present.Name(area), present.Path(area)), held));
+    }
+    return console_.status();
+  }
+
   // Takes back what an earlier run that died while appending left.
   Status Repair() {
     TargetFile::Repaired repaired;
@@ -360,10 +463,13 @@ class Converter {
                                : "the " + std::to_string(repaired.tail_bytes) +
                                      " bytes from its end-of-file mark on";
     std::string done;
-    if (line_.dry_run) {
+    // A check, like a dry run, changes nothing: it tells what a run would.
+    if (line_.dry_run || line_.check) {
+      const std::string run =
+          line_.check && !line_.dry_run ? "a run" : "a run without -n";
       done = repaired.cut_bytes == 0
-                 ? "a run without -n puts back " + put_back
-                 : "a run without -n first takes back " + left +
+                 ? run + " puts back " + put_back
+                 : run + " first takes back " + left +
                        (put_back.empty() ? "" : ", puts back " + put_back) +
                        ", and appends " + again + " again";
       reporter_.Note("warning: " + name +
@@ -501,7 +607,7 @@ int RunConverter(int argc, const char* const argv[],
   }
   Converter converter(line, plate, settings, console, reporter);
   Status s = converter.Run();
-  return Finish(
-      console, reporter, s,
-      line.exit_code && converter.added() > 0 ? kExitAdded : kExitConverted);
+  const bool changes = line.check ? converter.drifted() : converter.added() > 0;
+  return Finish(console, reporter, s,
+                line.exit_code && changes ? kExitAdded : kExitConverted);
 }

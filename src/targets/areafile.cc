@@ -2,18 +2,39 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "targets/block.h"
 
+namespace {
+
+bool KeyBefore(const NameHash& a, const NameHash& b) {
+  return std::tie(a.high, a.low) < std::tie(b.high, b.low);
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Paths as the BBS's file system tells them apart: a trailing separator does
+// not count, and DOS paths are the same in any letter case.
+bool SamePath(std::string_view a, std::string_view b, Charset charset) {
+  if (!a.empty() && IsSeparator(a.back())) a.remove_suffix(1);
+  if (!b.empty() && IsSeparator(b.back())) b.remove_suffix(1);
+  if (IsUnixPath(a) && IsUnixPath(b)) return a == b;
+  return UpperCase(a, charset) == UpperCase(b, charset);
+}
+
+}  // namespace
+
 Status AreaFile::Open(const std::string& name, const TargetLayout& layout,
-                      const BlockTemplate& plate, bool dry) {
+                      const BlockTemplate& plate, bool dry, bool read_only) {
   layout_ = &layout;
   plate_ = &plate;
   index_.name_max = plate.name_max;
   index_.named_by_tag = plate.named_by_tag;
-  return file_.Open(name, dry);
+  return file_.Open(name, dry, read_only);
 }
 
 Status AreaFile::ReadLines() {
@@ -80,7 +101,44 @@ Status AreaFile::ReadIndex(Charset charset) {
         "not wanted)");
   }
   if (s.ok()) s = file_.ReadTail();
+  if (index_.present != nullptr) {
+    const std::deque<PresentAreas::Area>& areas = present_.areas;
+    for (uint32_t i = 0; i < areas.size(); ++i) {
+      if (areas[i].has_name) by_key_.push_back(i);
+    }
+    std::stable_sort(by_key_.begin(), by_key_.end(),
+                     [&](uint32_t a, uint32_t b) {
+                       return KeyBefore(areas[a].key, areas[b].key);
+                     });
+  }
   return s;
+}
+
+// Every area of the file of that name is the list's; the path differs when
+// none of them has the list's.
+void AreaFile::ComparePath(const NameHash& hash, const AreaEntry& entry) {
+  std::deque<PresentAreas::Area>& areas = present_.areas;
+  auto [first, last] = std::equal_range(
+      by_key_.begin(), by_key_.end(), hash, [&](const auto& a, const auto& b) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(a)>, uint32_t>) {
+          return KeyBefore(areas[a].key, b);
+        } else {
+          return KeyBefore(a, areas[b].key);
+        }
+      });
+  bool same = first == last;
+  bool first_time = false;
+  for (auto it = first; it != last; ++it) {
+    PresentAreas::Area& area = areas[*it];
+    first_time = first_time || !area.named;
+    area.named = true;
+    if (SamePath(present_.Path(area), entry.path, index_.charset)) same = true;
+  }
+  // A second area of the list of that name was not added, and is not
+  // compared: a run would warn of it. A layout that tells no path line has
+  // no path to differ.
+  if (!same && first_time && layout_->read_path != nullptr)
+    moved_.push_back({*first, entry.path});
 }
 
 Status AreaFile::Reindex() {
@@ -154,6 +212,9 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaAdded* added) {
   }
   NameWas was = LookUpHash(index_.names, hash);
   if (was != NameWas::kNew) {
+    if (was == NameWas::kHeld && index_.present != nullptr) {
+      ComparePath(hash, entry);
+    }
     added->outcome = OutcomeOf(was);
     return Status();
   }

@@ -26,6 +26,13 @@ enum class AreaOutcome {
               // a value of it as more than text
 };
 
+// An area of the file whose path differs from the list's: where it stands
+// in the file's areas (PresentAreas), and the list's path.
+struct PathDiffers {
+  uint32_t area = 0;
+  std::string list_path;
+};
+
 struct AreaAdded {
   AreaOutcome outcome = AreaOutcome::kPresent;
   int64_t number = 0;  // of the block appended; 0 for a layout without numbers
@@ -34,13 +41,20 @@ struct AreaAdded {
 
 class AreaFile {
  public:
-  // Opens the file (see TargetFile::Open), not locked yet; its blocks are
-  // made from plate, a template of the layout.
+  // Opens the file (see TargetFile::Open; read only for a check), not locked
+  // yet; its blocks are made from plate, a template of the layout.
   Status Open(const std::string& name, const TargetLayout& layout,
-              const BlockTemplate& plate, bool dry);
+              const BlockTemplate& plate, bool dry, bool read_only = false);
   // The file, for the steps of opening it: the lock, the standard handles,
   // the repair of a run that died.
   TargetFile& file() { return file_; }
+
+  // For a check, before ReadIndex: keep the name and path of each area the
+  // file holds, and compare the path of each area of the list found there
+  // (AddArea) with its own.
+  void KeepPresent() { index_.present = &present_; }
+  const PresentAreas& present() const { return present_; }
+  const std::vector<PathDiffers>& moved() const { return moved_; }
 
   // Reads the index of the areas the file holds, their names cut on the
   // list's characters. A file whose data ends at a 0x1A before its last 128
@@ -81,6 +95,7 @@ class AreaFile {
 
  private:
   Status ReadLines();
+  void ComparePath(const NameHash& hash, const AreaEntry& entry);
   Status CheckShape();
   // What the file tells the entry's area by: its name, cut, or its tag as
   // the BBS compares them; null, or why the BBS refuses the tag or would read
@@ -111,6 +126,11 @@ class AreaFile {
   bool reindexed_ = false;
   std::string key_;  // kept, so that a long list does not allocate for each
   std::set<std::string> added_;  // only once reindexed: this run's keys
+  // A check's: the file's areas, those of them in the order of their keys,
+  // and those whose path differs from the list's.
+  PresentAreas present_;
+  std::vector<uint32_t> by_key_;
+  std::vector<PathDiffers> moved_;
 };
 
 #endif  // OVX2BBS_TARGETS_AREAFILE_H_

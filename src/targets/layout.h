@@ -7,6 +7,7 @@
 #include <any>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,42 @@ struct AreaEntry {
   std::string name;
   std::string path;
   std::string tag;  // as written in the list
+};
+
+// What a check keeps of each area the file holds, in the order they stand:
+// the name it is found by (its key's hash, and its text) and the path its
+// block gives it. A run without a check keeps none of it. The texts are kept
+// in chunks and the areas in a deque, so that a million areas are never
+// copied whole as they grow.
+struct PresentAreas {
+  struct Area {
+    NameHash key;
+    uint64_t name_at = 0;
+    uint64_t path_at = 0;
+    uint32_t name_size = 0;
+    uint32_t path_size = 0;
+    bool has_name = false;
+    bool has_path = false;
+    bool named = false;  // an area of the list has its name
+  };
+  static constexpr size_t kChunk = 1 << 20;
+  // The names and paths, one after another; none is split between chunks,
+  // as none is longer than 255 bytes.
+  std::vector<std::string> chunks;
+  std::deque<Area> areas;
+  bool block_open = false;  // the last area's block is being read
+
+  // Keeps text, and tells where.
+  uint64_t Keep(std::string_view text);
+  std::string_view Text(uint64_t at, uint32_t size) const {
+    return std::string_view(chunks[at / kChunk]).substr(at % kChunk, size);
+  }
+  std::string_view Name(const Area& area) const {
+    return Text(area.name_at, area.name_size);
+  }
+  std::string_view Path(const Area& area) const {
+    return Text(area.path_at, area.path_size);
+  }
 };
 
 // What the file holds, as read when it was opened, and every block appended
@@ -48,6 +85,8 @@ struct AreaIndex {
   std::string name_read;
   // What the layout keeps of its own (Maximus: the numbers in use).
   std::any layout_state;
+  // For a check only: each area's name and path.
+  PresentAreas* present = nullptr;
 };
 
 // What the BBS's own parser makes of a block filled in for an area: how many
@@ -113,6 +152,13 @@ struct TargetLayout {
   // Reads the lines of a block (without their line ends) by the rules of the
   // BBS's own parser.
   void (*read_as_bbs)(std::span<const std::string> lines, BbsReading& reading);
+  // For a check: reads the line *word opens into the path of the area being
+  // read when it is a line that holds its path, as read_line reads (with
+  // ReadIndexPath); false when it is none. path_starts: the first bytes of
+  // those lines' keys. Null for a layout whose check compares no paths.
+  bool (*read_path)(WordReader& reader, std::string_view* word,
+                    AreaIndex& index);
+  LineStarts path_starts;
   // For a block named by the area's tag: sets *key to what the BBS tells
   // area names apart by, and tells why the BBS refuses the tag as the name of
   // an area, or null when it takes it. Null for a layout with no such blocks.
@@ -133,6 +179,14 @@ Status ReadIndexLines(InputFile& file, const TargetLayout& layout,
 // Areas named by their tags are not looked for by these names.
 void ReadIndexName(WordReader& reader, std::string_view* word,
                    AreaIndex& index);
+
+// Reads the rest of the line as the path of the area being read, for a check.
+void ReadIndexPath(WordReader& reader, std::string_view* word,
+                   AreaIndex& index);
+// For a check: the area being read is named so (as its key, cut as the
+// layout keeps it), or its block begins.
+void NotePresentName(AreaIndex& index, std::string_view name);
+void BeginPresentBlock(AreaIndex& index);
 
 // Every layout, in the order the usage text names them.
 std::span<const TargetLayout* const> Layouts();

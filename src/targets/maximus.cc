@@ -84,9 +84,18 @@ bool ReadMaximusLine(WordReader& reader, std::string_view* word,
   if (index.named_by_tag) {
     BlockName(*word, &index.name_read);
     AddNameLater(index.names, index.name_read);
+    if (index.present != nullptr) NotePresentName(index, index.name_read);
   }
   if (int64_t n = NumberWritten(*word)) Numbers(index).used.push_back(n);
   return false;
+}
+
+// The download folder is the area's path: the one a block is written with.
+bool ReadMaximusPath(WordReader& reader, std::string_view* word,
+                     AreaIndex& index) {
+  if (!FoldsTo(*word, "DOWNLOAD")) return false;
+  ReadIndexPath(reader, word, index);
+  return true;
 }
 
 void FinishMaximusIndex(AreaIndex& index) {
@@ -252,6 +261,8 @@ const TargetLayout kMaximusLayout = {
     .take_number = TakeMaximusNumber,
     .next_number = NextMaximusNumber,
     .read_as_bbs = ReadAsSilt,
+    .read_path = ReadMaximusPath,
+    .path_starts = MakeLineStarts("D"),
     .block_name = BlockName,
     .misread_value = MisreadMaximusValue,
 };

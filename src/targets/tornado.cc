@@ -21,6 +21,14 @@ bool ReadTornadoLine(WordReader& reader, std::string_view* word,
   return true;
 }
 
+// The download folder is the area's path: the one a block is written with.
+bool ReadTornadoPath(WordReader& reader, std::string_view* word,
+                     AreaIndex& index) {
+  if (!FoldsTo(*word, "DLPATH")) return false;
+  ReadIndexPath(reader, word, index);
+  return true;
+}
+
 // Where the first byte ch stands outside double quotes; a quote left open
 // runs to the line's end.
 size_t OutsideQuotes(std::string_view line, char ch) {
@@ -207,6 +215,8 @@ const TargetLayout kTornadoLayout = {
     .take_number = nullptr,
     .next_number = nullptr,
     .read_as_bbs = ReadAsTornado,
+    .read_path = ReadTornadoPath,
+    .path_starts = MakeLineStarts("D"),
     .block_name = nullptr,
     .misread_value = MisreadTornadoValue,
 };

@@ -37,6 +37,7 @@ PlatformHandle PlatformOpenRead(const std::string& name, int* err);
 enum class TargetMode {
   kAppend,  // the run's own: created empty when missing, never truncated
   kDry,     // a dry run's: nothing created, only a disk file opened
+  kCheck,   // a check's: as a dry run's, but opened for reading only
   kProbe,   // which file the name leads to now: nothing created or waited for
 };
 
@@ -71,8 +72,9 @@ struct PlatformPlace {
 // (/tmp) is passed only through a folder or a link of root's, and never holds
 // the file itself.
 //
-// kDry and kProbe answer kNoHandle with *err 0 for a file that is missing or
-// not a disk file. *place is filled on success; PlatformClosePlace frees it.
+// kDry, kCheck and kProbe answer kNoHandle with *err 0 for a file that is
+// missing or not a disk file. *place is filled on success; PlatformClosePlace
+// frees it.
 PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
                                   PlatformPlace* place, int* write_err,
                                   int* err, std::string* unsafe);
@@ -129,13 +131,15 @@ bool PlatformStderrIsTerminal();
 bool PlatformSameFile(PlatformHandle a, PlatformHandle b, bool* same,
                       int* err = nullptr);
 
-// An exclusive advisory lock on the whole file, held until the handle is
-// closed. With wait false, answers kBusy at once when another process holds
+// An exclusive advisory lock on the whole file (shared: one that only keeps
+// out the exclusive ones, for a reader), held until the handle is closed.
+// With wait false, answers kBusy at once when another process holds
 // it; kNoLocks when the host or file system has no such locks. Run as root,
 // it fails with kErrLockedByOther rather than wait for a process of another
 // user: any user who may read the file can lock it.
 enum class LockAnswer { kLocked, kBusy, kNoLocks, kFailed };
-LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err);
+LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err,
+                        bool shared = false);
 
 // Bytes read, 0 at the end of the data, -1 on failure.
 // An unnamed file in the host's temporary folder ($TMPDIR or /tmp; on Windows

@@ -382,9 +382,11 @@ int FlagsFor(const struct stat& st, TargetMode mode, int* err) {
     return -1;
   }
   if (S_ISREG(st.st_mode)) {
-    // A dry run opens for writing too, to meet the refusal a real run would.
-    return mode == TargetMode::kProbe ? O_RDONLY | O_NONBLOCK
-                                      : O_RDWR | O_APPEND | O_NONBLOCK;
+    // A dry run opens for writing too, to meet the refusal a real run would;
+    // a check only reads.
+    return mode == TargetMode::kProbe || mode == TargetMode::kCheck
+               ? O_RDONLY | O_NONBLOCK
+               : O_RDWR | O_APPEND | O_NONBLOCK;
   }
   *err = 0;
   if (mode != TargetMode::kAppend) return -1;
@@ -760,10 +762,10 @@ bool LockedByOther(int fd) {
 }
 
 // Takes the lock, or says why not (an errno).
-int TakeLock(int fd, bool wait) {
+int TakeLock(int fd, bool wait, bool shared) {
   int rc;
   do {
-    rc = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+    rc = flock(fd, (shared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB));
   } while (rc != 0 && errno == EINTR);
   return rc == 0 ? 0 : errno;
 }
@@ -781,12 +783,12 @@ LockAnswer Answered(int code, int* err) {
 
 }  // namespace
 
-LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err) {
-  if (geteuid() != 0) return Answered(TakeLock(Fd(h), wait), err);
+LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err, bool shared) {
+  if (geteuid() != 0) return Answered(TakeLock(Fd(h), wait, shared), err);
   // As root, the wait goes a step at a time, so that a lock another user
   // takes meanwhile (as the run that held it lets go) ends it too.
   for (;;) {
-    int code = TakeLock(Fd(h), false);
+    int code = TakeLock(Fd(h), false, shared);
     if (code != EWOULDBLOCK) return Answered(code, err);
     if (LockedByOther(Fd(h))) {
       *err = kErrLockedByOther;

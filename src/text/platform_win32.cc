@@ -110,9 +110,10 @@ PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
   unsafe->clear();
   // Writes go to the end of the file (see PlatformWriteAll); writing data is
   // needed too, for the cut at the end-of-file mark. A dry run asks for the
-  // same, to meet the refusal a real run would.
-  DWORD access =
-      mode == TargetMode::kProbe ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  // same, to meet the refusal a real run would; a check only reads.
+  DWORD access = mode == TargetMode::kProbe || mode == TargetMode::kCheck
+                     ? GENERIC_READ
+                     : GENERIC_READ | GENERIC_WRITE;
   PlatformHandle h =
       Open(name, access,
            mode == TargetMode::kAppend ? OPEN_ALWAYS : OPEN_EXISTING, err);
@@ -255,15 +256,15 @@ bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err) {
   return true;
 }
 
-LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err) {
+LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err, bool shared) {
   if (GetFileType(Win(h)) != FILE_TYPE_DISK) return LockAnswer::kLocked;
   // Windows locks are mandatory for the bytes they cover, so the lock covers
   // one byte far beyond any data: it keeps out other runs, not readers.
   OVERLAPPED at = {};
   at.Offset = 0xFFFFFFFE;
   at.OffsetHigh = 0x7FFFFFFF;
-  DWORD flags =
-      LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  DWORD flags = (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK) |
+                (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
   if (LockFileEx(Win(h), flags, 0, 1, 0, &at)) return LockAnswer::kLocked;
   DWORD code = GetLastError();
   if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {

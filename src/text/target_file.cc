@@ -411,16 +411,21 @@ Status TargetFile::Fail(const char* action, int err) const {
                          PlatformReason(err));
 }
 
-Status TargetFile::Open(const std::string& name, bool dry) {
+Status TargetFile::Open(const std::string& name, bool dry, bool read_only) {
   name_ = name;
-  discard_ = dry;
+  discard_ = dry || read_only;
+  read_only_ = read_only;
   place_ = std::make_unique<PlatformPlace>();
   int err = 0;
   std::string unsafe;
-  handle_ =
-      PlatformOpenTarget(name, dry ? TargetMode::kDry : TargetMode::kAppend,
-                         place_.get(), &write_refused_, &err, &unsafe);
-  if (handle_ == kNoHandle && dry && err == 0) return Status();
+  TargetMode mode = read_only ? TargetMode::kCheck
+                    : dry     ? TargetMode::kDry
+                              : TargetMode::kAppend;
+  handle_ = PlatformOpenTarget(name, mode, place_.get(), &write_refused_, &err,
+                               &unsafe);
+  // Nothing is written, so nothing can be refused.
+  if (read_only) write_refused_ = 0;
+  if (handle_ == kNoHandle && discard_ && err == 0) return Status();
   if (handle_ == kNoHandle) {
     if (err == kErrUnsafe) {
       return Status::Failure("target file is not safe for root to append to",
@@ -469,7 +474,7 @@ Status TargetFile::TryLock(Lock* answer) {
   // lock would only make unrelated runs into /dev/null wait for each other.
   if (handle_ == kNoHandle || device_) return Status();
   int err = 0;
-  switch (PlatformLock(handle_, false, &err)) {
+  switch (PlatformLock(handle_, false, &err, read_only_)) {
     case LockAnswer::kLocked:
       return Status();
     case LockAnswer::kBusy:
@@ -486,7 +491,7 @@ Status TargetFile::TryLock(Lock* answer) {
 
 Status TargetFile::WaitForLock() {
   int err = 0;
-  if (PlatformLock(handle_, true, &err) == LockAnswer::kFailed) {
+  if (PlatformLock(handle_, true, &err, read_only_) == LockAnswer::kFailed) {
     return Fail("cannot lock", err);
   }
   return Status();

@@ -46,8 +46,10 @@ class TargetFile {
   // A dry run opens the file only when it is a disk file, creates nothing and
   // never writes: blocks count as written (unless the host would have refused
   // the write, which fails as it would have), and a missing file reads as
-  // empty.
-  Status Open(const std::string& name, bool dry);
+  // empty. Read only (a check), it is opened for reading alone, as a dry
+  // run's otherwise, never fails as a write would, and its lock is a shared
+  // one.
+  Status Open(const std::string& name, bool dry, bool read_only = false);
 
   const std::string& name() const { return name_; }
   // A plain disk file, open: its data is read, and what is appended reads
@@ -59,10 +61,11 @@ class TargetFile {
   // The list is this very file, under whatever name.
   Status SameFileAs(const InputFile& list, bool* same) const;
 
-  // Takes the exclusive lock, held until the file is closed: a disk file's or
-  // a pipe's, not a device's, whose reads and writes need none. kBusy when
-  // another run holds it (WaitForLock then waits); kNoLocks when the file
-  // system has no locks: then nothing keeps a second run out.
+  // Takes the exclusive lock (read only: the shared one), held until the file
+  // is closed: a disk file's or a pipe's, not a device's, whose reads and
+  // writes need none. kBusy when another run holds it (WaitForLock then waits);
+  // kNoLocks when the file system has no locks: then nothing keeps a second run
+  // out.
   enum class Lock { kTaken, kBusy, kNoLocks };
   Status TryLock(Lock* answer);
   Status WaitForLock();
@@ -145,7 +148,8 @@ class TargetFile {
   // Why the host would not let this file be written, told at the first
   // write; 0 when it would.
   int write_refused_ = 0;
-  bool discard_ = false;  // a dry run: what is written goes nowhere
+  bool discard_ = false;    // a dry run: what is written goes nowhere
+  bool read_only_ = false;  // a check: opened for reading, a shared lock
   InputFile input_;
 
   // Pending output, and where each pending block ends in it.
