@@ -119,20 +119,23 @@ std::string TookBack(const std::string& left, const Reference& ref) {
 }
 
 // Killed in the middle of a write, a run leaves part of a batch, even part of
-// a block; the next run takes back exactly that, says how many whole blocks it
-// took back, and appends them again.
+// a block, where Linux stops such a write (at a multiple of 4096 of the file's
+// length) or within the first bytes of a batch; the next run takes back
+// exactly that, says how many whole blocks it took back, and appends them
+// again.
 TEST(UndoRecord, KilledInTheMiddleOfABatch) {
   if (!NoShim().empty()) GTEST_SKIP() << NoShim();
   struct {
     const char* name;
     const char* sw;
     std::string prefix;
-    int write;    // the write to tgt that the kill comes in
-    size_t keep;  // bytes of it that land
+    int write;         // the write to tgt that the kill comes in
+    std::string keep;  // bytes of it that land (+n: on to a 4096 multiple)
   } rows[] = {
-      {"FirstBatchOfANewFile", "-T", "", 1, 300},
-      {"SecondBatch", "-M", "; kept\r\n", 2, 5000},
-      {"FirstBatchAfterAMark", "-T", "; kept\r\n\x1A trailer", 1, 4096},
+      {"FirstBatchOfANewFile", "-T", "", 1, "+300"},
+      {"SecondBatch", "-M", "; kept\r\n", 2, "+5000"},
+      {"FirstBatchAfterAMark", "-T", "; kept\r\n\x1A trailer", 1, "+4096"},
+      {"FirstBytesOfABatch", "-M", "; kept\r\n", 2, "100"},
   };
   const std::string source = Areas(3000);
   for (const auto& row : rows) {
@@ -144,7 +147,7 @@ TEST(UndoRecord, KilledInTheMiddleOfABatch) {
     RunResult killed = RunProgram(
         dir.path(), {"src", "tgt", row.sw},
         WithShim("OVX2BBS_KILL_AT_WRITE=/tgt:" + std::to_string(row.write) +
-                 ":" + std::to_string(row.keep)));
+                 ":" + row.keep));
     ASSERT_EQ(killed.status, 128 + SIGKILL);
     std::string left = ReadBytes(dir / "tgt").value_or("");
     ASSERT_EQ(left.compare(0, ref.ends[0], ref.bytes, 0, ref.ends[0]), 0);
@@ -162,6 +165,65 @@ TEST(UndoRecord, KilledInTheMiddleOfABatch) {
                   "; this run appends them again\n");
     EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")), Visible(ref.bytes));
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"tgt"});
+  }
+}
+
+// Part of a block at the end is taken back only where it is shown to be the
+// stopped run's: within the first bytes of its batch, or up to a multiple of
+// 4096 of the file's length, whose sum the record holds. An area added by hand
+// right after the run's last whole block, or after the part it left, is not;
+// nor is part of a block that ends anywhere else. The file and the record stay
+// as they are.
+TEST(UndoRecord, PartOfABlockThatIsNotShownToBeTheRuns) {
+  if (!NoShim().empty()) GTEST_SKIP() << NoShim();
+  const std::string source = Areas(3000);
+  Reference ref = Convert(source, "", "-T");
+  const std::string hand =
+      Lines({"[FileArea]", "Name \"Hand\"", "DLPath C:\\H\\", ";"}, "\r\n");
+  // The last block the file holds whole, at the kill.
+  auto whole_end = [&](size_t length) {
+    return *(std::upper_bound(ref.ends.begin(), ref.ends.end(), length) - 1);
+  };
+  struct {
+    const char* name;
+    std::string keep;  // as for the fault shim
+    bool add_hand;
+  } rows[] = {
+      {"AreaByHandAfterTheLastWholeBlock", std::to_string(ref.ends[5]), true},
+      {"AreaByHandAfterPartOfABlockUpToAPageEnd", "+300", true},
+      {"PartOfABlockEndingElsewhere", "300", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    WriteBytes(dir / "src", source);
+    RunResult killed =
+        RunProgram(dir.path(), {"src", "tgt", "-T"},
+                   WithShim("OVX2BBS_KILL_AT_WRITE=/tgt:1:" + row.keep));
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+    std::string left = ReadBytes(dir / "tgt").value_or("");
+    ASSERT_EQ(left, ref.bytes.substr(0, left.size()));
+    if (row.add_hand) {
+      left += hand;
+      WriteBytes(dir / "tgt", left);
+    }
+    const std::string record = RecordOf(dir);
+    for (const char* dry : {"-n", ""}) {
+      std::vector<std::string> args = {"src", "tgt", "-T"};
+      if (*dry != '\0') args.insert(args.begin(), dry);
+      RunResult r = RunProgram(dir.path(), args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err,
+                "ovx2bbs: target file changed after a run was stopped while "
+                "appending: tgt: that run appended from offset 0 on, and from "
+                "offset " +
+                    std::to_string(whole_end(left.size())) +
+                    " on the file ends in bytes it cannot be shown to have "
+                    "appended (check the file from offset 0 on; once it is as "
+                    "it should be, remove tgt.ovx2bbs-undo)\n");
+      EXPECT_EQ(ReadBytes(dir / "tgt"), left);
+      EXPECT_EQ(RecordOf(dir), record);
+    }
   }
 }
 

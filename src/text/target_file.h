@@ -75,7 +75,8 @@ class TargetFile {
   // file comment). A dry run changes nothing, and tells what a real run would
   // cut. A file that does not hold exactly what that run found and appended
   // (another file under the name, bytes changed before the point it appended
-  // at, bytes after it that it did not write) is refused untouched, the
+  // at, bytes after it that it did not write or that end in part of a block
+  // not shown to be its own) is refused untouched, the
   // record kept, and so is one with a record of the version before that shows
   // bytes appended, which it cannot tell as that run's.
   struct Repaired {
