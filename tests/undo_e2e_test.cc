@@ -328,6 +328,44 @@ TEST(UndoRecord, RecordOfAFileReplacedSince) {
   EXPECT_EQ(RecordOf(dir), record);
 }
 
+// A record is found by the file it names, not only by its own name: killed
+// while appending under one name, the file is repaired by a run under
+// another, after it was renamed or through a second link to it, and never
+// appended to after what may be part of a block.
+TEST(UndoRecord, RecordLeftUnderAnotherNameOfTheFile) {
+  if (!NoShim().empty()) GTEST_SKIP() << NoShim();
+  const std::string source = Areas(3000);
+  const std::string prefix = "; kept\r\n";
+  Reference ref = Convert(source, prefix, "-M");
+  for (bool renamed : {true, false}) {
+    SCOPED_TRACE(renamed ? "Renamed" : "SecondLink");
+    ScratchDir dir;
+    WriteBytes(dir / "src", source);
+    WriteBytes(dir / "tgt", prefix);
+    if (!renamed)
+      ASSERT_EQ(link((dir / "tgt").c_str(), (dir / "new").c_str()), 0);
+    RunResult killed =
+        RunProgram(dir.path(), {"src", "tgt", "-M"},
+                   WithShim("OVX2BBS_KILL_AT_WRITE=/tgt:2:+100"));
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+    if (renamed) {
+      ASSERT_EQ(rename((dir / "tgt").c_str(), (dir / "new").c_str()), 0);
+    }
+    std::string left = ReadBytes(dir / "new").value_or("");
+    RunResult r = RunProgram(dir.path(), {"src", "new", "-M"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "ovx2bbs: repaired target file: new: a run was stopped while "
+              "appending; took back " +
+                  TookBack(left, ref) + "; this run appends them again\n");
+    EXPECT_EQ(Visible(ReadBytes(dir / "new").value_or("")), Visible(ref.bytes));
+    const std::vector<std::string> names =
+        renamed ? std::vector<std::string>{"new"}
+                : std::vector<std::string>{"new", "tgt"};
+    EXPECT_EQ(FilesIn(dir), names);
+  }
+}
+
 // The FNV-1a sum the version before wrote into its records.
 std::string OldSum(const std::string& bytes) {
   uint64_t h = 14695981039346656037ull;

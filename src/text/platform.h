@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A POSIX descriptor or a Windows handle.
 using PlatformHandle = intptr_t;
@@ -91,6 +92,10 @@ bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& name,
                           int* err);
 bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
                           const std::string& to, int* err);
+// The names of the files beside it that end in suffix; false when the folder
+// cannot be read.
+bool PlatformNamesBeside(const PlatformPlace& place, const std::string& suffix,
+                         std::vector<std::string>* names, int* err);
 // Makes the folder's entries durable: a file made, renamed or removed in it.
 bool PlatformSyncFolder(const PlatformPlace& place, int* err);
 

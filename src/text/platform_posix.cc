@@ -1,4 +1,5 @@
 // POSIX side of the platform layer.
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <langinfo.h>
@@ -564,6 +565,29 @@ bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
     return false;
   }
   return true;
+}
+
+bool PlatformNamesBeside(const PlatformPlace& place, const std::string& suffix,
+                         std::vector<std::string>* names, int* err) {
+  names->clear();
+  int fd = OpenAt(Fd(place.folder), ".", O_RDONLY | O_DIRECTORY);
+  DIR* folder = fd < 0 ? nullptr : fdopendir(fd);
+  if (folder == nullptr) {
+    *err = errno;
+    if (fd >= 0) Close(fd);
+    return false;
+  }
+  errno = 0;
+  while (const struct dirent* entry = readdir(folder)) {
+    std::string_view name = entry->d_name;
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      names->emplace_back(name);
+    }
+  }
+  *err = errno;
+  closedir(folder);
+  return *err == 0;
 }
 
 bool PlatformSyncFolder(const PlatformPlace& place, int* err) {

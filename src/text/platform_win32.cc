@@ -199,6 +199,29 @@ bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
   return true;
 }
 
+bool PlatformNamesBeside(const PlatformPlace& place, const std::string& suffix,
+                         std::vector<std::string>* names, int* err) {
+  names->clear();
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((place.folder_name + "*" + suffix).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return true;
+    *err = static_cast<int>(code);
+    return false;
+  }
+  do {
+    // The pattern also meets a name whose short form ends so.
+    std::string name = found.cFileName;
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      names->push_back(name);
+    }
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return true;
+}
+
 // NTFS makes a folder's entries durable with the file's own metadata.
 bool PlatformSyncFolder(const PlatformPlace&, int*) { return true; }
 

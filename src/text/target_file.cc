@@ -552,14 +552,16 @@ bool TargetFile::StillNamed() const {
   return told && same;
 }
 
-std::string TargetFile::RecordName() const {
+std::string TargetFile::RecordName() const { return NameBeside(record_); }
+
+std::string TargetFile::NameBeside(const std::string& beside) const {
   const std::string& base = place_->base;
   if (name_.size() >= base.size() &&
       name_.compare(name_.size() - base.size(), base.size(), base) == 0) {
-    return name_.substr(0, name_.size() - base.size()) + record_;
+    return name_.substr(0, name_.size() - base.size()) + beside;
   }
   // Reached through a link: the record is beside the file it leads to.
-  return place_->folder_name + "/" + record_;
+  return place_->folder_name + "/" + beside;
 }
 
 namespace {
@@ -773,9 +775,48 @@ Status TargetFile::SyncFailed(Status failure) {
 }
 
 Status TargetFile::FailRecord(const char* action, int err) const {
+  return FailRecordOf(record_, action, err);
+}
+
+Status TargetFile::FailRecordOf(const std::string& beside, const char* action,
+                                int err) const {
   return Status::Failure(
-      std::string(action) + " the undo record of target file", RecordName(),
-      PlatformReason(err));
+      std::string(action) + " the undo record of target file",
+      NameBeside(beside), PlatformReason(err));
+}
+
+// A record that a run left beside this file under another of its names (the
+// file renamed since, or a second link to it), found by the file it names;
+// its name in *beside. A record of the version before names no file, and
+// what cannot be read as a record is another name's own business.
+PlatformHandle TargetFile::OpenRecordUnderAnotherName(
+    std::string* beside) const {
+  int err = 0;
+  PlatformFileId id;
+  std::vector<std::string> names;
+  if (!PlatformIdOf(handle_, &id, &err) ||
+      !PlatformNamesBeside(*place_, kUndoSuffix, &names, &err)) {
+    return kNoHandle;
+  }
+  for (const std::string& name : names) {
+    if (name == record_) continue;
+    PlatformHandle h = PlatformOpenBeside(*place_, name, &err);
+    if (h == kNoHandle) continue;
+    HandleKind kind = HandleKind::kDevice;
+    RecordLines lines(h);
+    UndoRecord record;
+    bool of_this_file =
+        PlatformKind(h, &kind, &err) && kind == HandleKind::kDisk &&
+        ReadHead(lines, &record, &err) && !record.old &&
+        record.file.volume == id.volume && record.file.index == id.index &&
+        PlatformRewind(h, &err);
+    if (of_this_file) {
+      *beside = name;
+      return h;
+    }
+    PlatformClose(h, &err);
+  }
+  return kNoHandle;
 }
 
 Status TargetFile::Repair(Repaired* repaired) {
@@ -787,9 +828,12 @@ Status TargetFile::Repair(Repaired* repaired) {
   // that appends, which then says why.
   if (!discard_) PlatformRemoveBeside(*place_, record_draft_, &err);
   err = 0;
+  std::string beside = record_;
   PlatformHandle h = PlatformOpenBeside(*place_, record_, &err);
-  if (h == kNoHandle)
-    return err == 0 ? Status() : FailRecord("cannot read", err);
+  if (h == kNoHandle && err == 0) h = OpenRecordUnderAnotherName(&beside);
+  if (h == kNoHandle) {
+    return err == 0 ? Status() : FailRecordOf(beside, "cannot read", err);
+  }
   RecordLines lines(h);
   UndoRecord record;
   Judgement judgement;
@@ -798,11 +842,11 @@ Status TargetFile::Repair(Repaired* repaired) {
   judged = judged && Judge(handle_, lines, record, &judgement, repaired, &err);
   int ignored = 0;
   PlatformClose(h, &ignored);
-  if (lines.failed()) return FailRecord("cannot read", err);
+  if (lines.failed()) return FailRecordOf(beside, "cannot read", err);
   if (!judged && judgement.finding != Finding::kUnreadable) {
     return Fail("cannot read", err);
   }
-  Status refused = Refusal(judgement, record, name_, RecordName());
+  Status refused = Refusal(judgement, record, name_, NameBeside(beside));
   if (!refused.ok()) return refused;
   bool own = judgement.finding == Finding::kOwn;
   if (own) {
@@ -816,13 +860,13 @@ Status TargetFile::Repair(Repaired* repaired) {
               !PlatformSync(handle_, &err) || !PlatformRewind(handle_, &err))) {
     return SyncFailed(Fail("cannot write", err));
   }
-  if (!PlatformRemoveBeside(*place_, record_, &err)) {
-    return FailRecord("cannot remove", err);
+  if (!PlatformRemoveBeside(*place_, beside, &err)) {
+    return FailRecordOf(beside, "cannot remove", err);
   }
   if (!PlatformSyncFolder(*place_, &err)) {
     return SyncFailed(
         Status::Failure("cannot remove the undo record of target file",
-                        RecordName(), PlatformReason(err), kMayComeBack));
+                        NameBeside(beside), PlatformReason(err), kMayComeBack));
   }
   return Status();
 }
