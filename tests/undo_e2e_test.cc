@@ -588,6 +588,37 @@ TEST(UndoRecord, FailedFsyncIsNeverTakenBack) {
   }
 }
 
+// A file this user may write, in a folder it may not, takes no record beside
+// it: the run appends nothing, and a dry run says so as well, rather than
+// promise what the real run cannot do. Root may write any folder, so as root
+// the program runs as nobody.
+TEST(UndoRecord, FolderThatTakesNoRecord) {
+  if (!RightsCannotBeRefused().empty()) {
+    GTEST_SKIP() << RightsCannotBeRefused();
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "src", Areas(2));
+  WriteBytes(dir / "tgt", "; kept\r\n");
+  ASSERT_EQ(chmod((dir / "tgt").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  RunOptions options;
+  options.as_nobody = geteuid() == 0;
+  for (const char* dry : {"-n", ""}) {
+    SCOPED_TRACE(dry);
+    std::vector<std::string> args = {"src", "tgt", "-T"};
+    if (*dry != '\0') args.insert(args.begin(), dry);
+    RunResult r = RunProgram(dir.path(), args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ovx2bbs: cannot make the undo record of target file: "
+              "tgt.ovx2bbs-undo: " +
+                  Reason(Why::kDenied) + "\n");
+    EXPECT_EQ(ReadBytes(dir / "tgt"), "; kept\r\n");
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"tgt"});
+  }
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+}
+
 // A file named so long that the record's name would not fit beside it gets a
 // shorter record name; the run works as for any name, with -n too, and a
 // killed run's record is found and repaired.

@@ -92,6 +92,8 @@ bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& name,
                           int* err);
 bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
                           const std::string& to, int* err);
+// Files may be made beside it, as far as the host tells before trying.
+bool PlatformMayMakeBeside(const PlatformPlace& place, int* err);
 // The names of the files beside it that end in suffix; false when the folder
 // cannot be read.
 bool PlatformNamesBeside(const PlatformPlace& place, const std::string& suffix,

@@ -567,6 +567,14 @@ bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
   return true;
 }
 
+bool PlatformMayMakeBeside(const PlatformPlace& place, int* err) {
+  if (faccessat(Fd(place.folder), ".", W_OK, AT_EACCESS) != 0) {
+    *err = errno;
+    return false;
+  }
+  return true;
+}
+
 bool PlatformNamesBeside(const PlatformPlace& place, const std::string& suffix,
                          std::vector<std::string>* names, int* err) {
   names->clear();

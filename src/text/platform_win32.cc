@@ -199,6 +199,9 @@ bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
   return true;
 }
 
+// What a folder's rights allow is told only by making a file there.
+bool PlatformMayMakeBeside(const PlatformPlace&, int*) { return true; }
+
 bool PlatformNamesBeside(const PlatformPlace& place, const std::string& suffix,
                          std::vector<std::string>* names, int* err) {
   names->clear();

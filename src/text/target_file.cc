@@ -1075,6 +1075,11 @@ Status TargetFile::WriteBlocks(size_t* landed) {
   size_t blocks = block_ends_.size();
   if (write_refused_ != 0) return Fail("cannot write", write_refused_);
   if (discard_) {
+    // The real run would stop at making the record before its first block.
+    int err = 0;
+    if (disk_ && place_->room_beside && !PlatformMayMakeBeside(*place_, &err)) {
+      return FailRecord("cannot make", err);
+    }
     *landed = blocks;
     return Status();
   }
