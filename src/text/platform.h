@@ -111,10 +111,14 @@ void PlatformRemoveAtStop(const PlatformPlace* place, PlatformHandle file,
 
 // What tells one file from every other on the machine, whatever its names: the
 // device and inode on POSIX, the volume's serial number and the file's index
-// on Windows.
+// on Windows; and when it was made, which tells a file from a later one that
+// took its inode once it was removed.
 struct PlatformFileId {
   uint64_t volume = 0;
   uint64_t index = 0;
+  // In nanoseconds since 1970 on POSIX, in 100 ns since 1601 on Windows; 0
+  // where the file system does not keep it.
+  uint64_t birth = 0;
 };
 bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err);
 

@@ -666,6 +666,13 @@ bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err) {
   }
   id->volume = static_cast<uint64_t>(st.st_dev);
   id->index = static_cast<uint64_t>(st.st_ino);
+  id->birth = 0;
+  struct statx sx;
+  if (statx(Fd(h), "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 &&
+      (sx.stx_mask & STATX_BTIME) != 0) {
+    id->birth = static_cast<uint64_t>(sx.stx_btime.tv_sec) * 1000000000u +
+                sx.stx_btime.tv_nsec;
+  }
   return true;
 }
 

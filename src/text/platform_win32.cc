@@ -278,6 +278,9 @@ bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err) {
   id->volume = info.dwVolumeSerialNumber;
   id->index =
       (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id->birth =
+      (static_cast<uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+      info.ftCreationTime.dwLowDateTime;
   return true;
 }
 

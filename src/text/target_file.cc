@@ -14,7 +14,7 @@ namespace {
 // ---- The undo record, kept beside the file while a run appends:
 //
 //   ovx2bbs undo record 2
-//   file <volume> <index>
+//   file <volume> <index> <birth>
 //   length <the file's length before the run>
 //   cut <where the run's first block goes: the length less a cut tail>
 //   sum <n> <FNV-1a of the n bytes before the cut, in hexadecimal>
@@ -29,7 +29,8 @@ namespace {
 // multiple, and a power cut leaves a file's length at one or where a write
 // ended. Part of a block ending anywhere else may as well be bytes added by
 // hand right after the run's last whole block.
-// The file is told by PlatformIdOf. A batch line goes in before its batch is
+// The file is told by PlatformIdOf (a record of the build before has no
+// birth). A batch line goes in before its batch is
 // appended: the first with the record, which is written aside, synced and
 // renamed into place; the others unsynced, which the host keeps in order
 // short of a power cut. A line without its line end was cut short by a crash
@@ -77,6 +78,12 @@ struct BatchLine {
   };
   std::vector<Block> blocks;
 };
+
+// A birth that one side does not know tells nothing.
+bool SameFile(const PlatformFileId& a, const PlatformFileId& b) {
+  return a.volume == b.volume && a.index == b.index &&
+         (a.birth == b.birth || a.birth == 0 || b.birth == 0);
+}
 
 uint64_t Fnv(const unsigned char* bytes, size_t n, uint64_t h64) {
   for (size_t i = 0; i < n; ++i) h64 = (h64 ^ bytes[i]) * 1099511628211ull;
@@ -180,7 +187,8 @@ bool FromHex(std::string_view hex, std::string* bytes) {
 std::string UndoText(const UndoRecord& record) {
   return std::string(kUndoHead) + "\nfile " +
          std::to_string(record.file.volume) + " " +
-         std::to_string(record.file.index) + "\nlength " +
+         std::to_string(record.file.index) + " " +
+         std::to_string(record.file.birth) + "\nlength " +
          std::to_string(record.length) + "\ncut " + std::to_string(record.cut) +
          "\nsum " + std::to_string(record.summed) + " " + Hex64(record.sum) +
          "\ntail " + Hex(record.tail) + "\n";
@@ -310,8 +318,10 @@ bool ReadHead(RecordLines& lines, UndoRecord* record, int* err) {
     bool read = false;
     switch (i) {
       case 0:
-        read = f.size() == 3 && Number(f[1], &record->file.volume) &&
-               Number(f[2], &record->file.index);
+        read = (f.size() == 3 || f.size() == 4) &&
+               Number(f[1], &record->file.volume) &&
+               Number(f[2], &record->file.index) &&
+               (f.size() == 3 || Number(f[3], &record->file.birth));
         break;
       case 1:
         read = f.size() == 2 && Number(f[1], &record->length);
@@ -675,8 +685,7 @@ bool Judge(PlatformHandle h, RecordLines& lines, const UndoRecord& record,
   std::string after(static_cast<size_t>(std::clamp<int64_t>(
                         j.length - record.cut, 0, kCutTail)),
                     '\0');
-  if (!record.old &&
-      (id.volume != record.file.volume || id.index != record.file.index)) {
+  if (!record.old && !SameFile(id, record.file)) {
     j.finding = Finding::kOtherFile;
   } else if (j.length < record.cut) {
     j.finding = Finding::kChangedBefore;
@@ -805,11 +814,10 @@ PlatformHandle TargetFile::OpenRecordUnderAnotherName(
     HandleKind kind = HandleKind::kDevice;
     RecordLines lines(h);
     UndoRecord record;
-    bool of_this_file =
-        PlatformKind(h, &kind, &err) && kind == HandleKind::kDisk &&
-        ReadHead(lines, &record, &err) && !record.old &&
-        record.file.volume == id.volume && record.file.index == id.index &&
-        PlatformRewind(h, &err);
+    bool of_this_file = PlatformKind(h, &kind, &err) &&
+                        kind == HandleKind::kDisk &&
+                        ReadHead(lines, &record, &err) && !record.old &&
+                        SameFile(id, record.file) && PlatformRewind(h, &err);
     if (of_this_file) {
       *beside = name;
       return h;
