@@ -550,6 +550,36 @@ TEST(UndoRecord, KilledWhileTheRecordIsMade) {
   }
 }
 
+// A run that could not make its record (the name named, for why) appended
+// nothing to a file that held "; kept".
+void ExpectNoRecordMade(const RunResult& r, const ScratchDir& dir,
+                        const std::string& name, Why why) {
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ovx2bbs: cannot make the undo record of target file: " +
+                       name + ": " + Reason(why) + "\n");
+  EXPECT_EQ(ReadBytes(dir / "tgt"), "; kept\r\n");
+}
+
+// A draft that cannot be removed (a folder of that name) stands in the way
+// of every record: the run appends nothing and names the draft, not the
+// record, which is not there.
+TEST(UndoRecord, DraftThatCannotGo) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "Windows gives no reason of its own for a folder removed "
+                    "as a file";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "src", Areas(2));
+  WriteBytes(dir / "tgt", "; kept\r\n");
+  ASSERT_EQ(mkdir((dir / "tgt.ovx2bbs-undo.tmp").c_str(), 0755), 0);
+  RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"});
+  ExpectNoRecordMade(r, dir, "tgt.ovx2bbs-undo.tmp", Why::kIsDirectory);
+  ASSERT_EQ(rmdir((dir / "tgt.ovx2bbs-undo.tmp").c_str()), 0);
+  r = RunProgram(dir.path(), {"src", "tgt", "-T"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"tgt"});
+}
+
 // An fsync that fails is never tried again and never taken back: the run
 // fails, and the file is as it was or its record stays; the next run then
 // ends with the file the conversion makes. Each fsync of a run fails in turn,
@@ -656,12 +686,7 @@ TEST(UndoRecord, FolderThatTakesNoRecord) {
     std::vector<std::string> args = {"src", "tgt", "-T"};
     if (*dry != '\0') args.insert(args.begin(), dry);
     RunResult r = RunProgram(dir.path(), args, options);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "ovx2bbs: cannot make the undo record of target file: "
-              "tgt.ovx2bbs-undo: " +
-                  Reason(Why::kDenied) + "\n");
-    EXPECT_EQ(ReadBytes(dir / "tgt"), "; kept\r\n");
+    ExpectNoRecordMade(r, dir, "tgt.ovx2bbs-undo", Why::kDenied);
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"tgt"});
   }
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);

@@ -1005,8 +1005,9 @@ Status TargetFile::MakeUndoRecord() {
   }
   std::string text =
       UndoText(record) + BatchText(out_, block_ends_, appended_from_);
+  // What is in the way is the draft, which is what the failure names.
   if (!PlatformRemoveBeside(*place_, record_draft_, &err)) {
-    return FailRecord("cannot make", err);
+    return FailRecordOf(record_draft_, "cannot make", err);
   }
   PlatformHandle h = PlatformCreateBeside(*place_, record_draft_, &err);
   if (h == kNoHandle) return FailRecord("cannot make", err);
