@@ -369,13 +369,16 @@ TEST(UndoRecord, RecordLeftUnderAnotherNameOfTheFile) {
 // A file made after the one a record is of was removed may take its inode:
 // the record tells them apart by when each was made, so the new file, under
 // another name, is converted as any other, and under the same name is told to
-// be another file. Here the new file is given the inode in the record.
-TEST(UndoRecord, RecordOfARemovedFileWhoseInodeWasTaken) {
+// be another file. Here the new file is given the inode in the record. And
+// the number of the device may change at a reboot: the file the record is of
+// is still told by its inode and birth.
+TEST(UndoRecord, FileToldByItsInodeAndBirth) {
   if (!NoShim().empty()) GTEST_SKIP() << NoShim();
   const std::string source = Areas(3000);
   const std::string mine = "; my new file\r\n";
-  for (bool same_name : {false, true}) {
-    SCOPED_TRACE(same_name ? "SameName" : "AnotherName");
+  enum Case { kNewFileAnotherName, kNewFileSameName, kAfterAReboot };
+  for (Case c : {kNewFileAnotherName, kNewFileSameName, kAfterAReboot}) {
+    SCOPED_TRACE(c);
     ScratchDir dir;
     WriteBytes(dir / "src", source);
     WriteBytes(dir / "tgt", "");
@@ -386,31 +389,47 @@ TEST(UndoRecord, RecordOfARemovedFileWhoseInodeWasTaken) {
     std::string record = RecordOf(dir);
     size_t line = record.find("\nfile ") + 1;
     size_t end = record.find('\n', line);
-    std::string birth = record.substr(record.rfind(' ', end) + 1,
-                                      end - record.rfind(' ', end) - 1);
+    size_t last = record.rfind(' ', end);
+    std::string birth = record.substr(last + 1, end - last - 1);
     if (birth == "0") GTEST_SKIP() << "this file system keeps no birth time";
-    ASSERT_EQ(unlink((dir / "tgt").c_str()), 0);
-    const std::string name = same_name ? "tgt" : "new";
-    WriteBytes(dir / name, mine);
+    const std::string name = c == kNewFileAnotherName ? "new" : "tgt";
+    if (c != kAfterAReboot) {
+      ASSERT_EQ(unlink((dir / "tgt").c_str()), 0);
+      WriteBytes(dir / name, mine);
+    }
     struct stat st;
     ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
+    uint64_t dev = st.st_dev + (c == kAfterAReboot ? 1 : 0);
     record.replace(line, end - line,
-                   "file " + std::to_string(st.st_dev) + " " +
+                   "file " + std::to_string(dev) + " " +
                        std::to_string(st.st_ino) + " " + birth);
     WriteBytes(dir / "tgt.ovx2bbs-undo", record);
+    std::string left = ReadBytes(dir / name).value_or("");
     RunResult r = RunProgram(dir.path(), {"src", name, "-T"});
-    if (same_name) {
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err.substr(0, r.err.find(':', 9)),
-                "ovx2bbs: target file is not the file of its undo record");
-      EXPECT_EQ(ReadBytes(dir / name), mine);
-    } else {
-      EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.err, "");
-      EXPECT_EQ(Visible(ReadBytes(dir / name).value_or("")),
-                Visible(Convert(source, mine, "-T").bytes));
+    switch (c) {
+      case kNewFileAnotherName:
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(Visible(ReadBytes(dir / name).value_or("")),
+                  Visible(Convert(source, mine, "-T").bytes));
+        EXPECT_EQ(RecordOf(dir), record);
+        break;
+      case kNewFileSameName:
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.substr(0, r.err.find(':', 9)),
+                  "ovx2bbs: target file is not the file of its undo record");
+        EXPECT_EQ(ReadBytes(dir / name), mine);
+        EXPECT_EQ(RecordOf(dir), record);
+        break;
+      case kAfterAReboot:
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err.substr(0, r.err.find(':', 9)),
+                  "ovx2bbs: repaired target file");
+        EXPECT_EQ(Visible(ReadBytes(dir / name).value_or("")),
+                  Visible(Convert(source, "", "-T").bytes));
+        EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"tgt"});
+        break;
     }
-    EXPECT_EQ(RecordOf(dir), record);
   }
 }
 

@@ -80,9 +80,13 @@ struct BatchLine {
 };
 
 // A birth that one side does not know tells nothing.
+// Where both births are known, they and the inode tell the file: the number
+// of its device may change at a reboot (Btrfs numbers a volume anew at each
+// mount, device-mapper and disks by the order they are found in).
 bool SameFile(const PlatformFileId& a, const PlatformFileId& b) {
-  return a.volume == b.volume && a.index == b.index &&
-         (a.birth == b.birth || a.birth == 0 || b.birth == 0);
+  if (a.index != b.index) return false;
+  if (a.birth != 0 && b.birth != 0) return a.birth == b.birth;
+  return a.volume == b.volume;
 }
 
 uint64_t Fnv(const unsigned char* bytes, size_t n, uint64_t h64) {
