@@ -168,6 +168,40 @@ TEST(UndoRecord, KilledInTheMiddleOfABatch) {
   }
 }
 
+// A block longer than a page is summed up to each page end within it: a run
+// stopped at any of them is taken back as well.
+TEST(UndoRecord, KilledInABlockOfManyPages) {
+  if (!NoShim().empty()) GTEST_SKIP() << NoShim();
+  std::string tpl = Tornado("{name}", "{path}");
+  tpl.insert(tpl.rfind(";"), 150 * 74, ';');
+  const std::string source = Areas(300);
+  ScratchDir clean;
+  WriteBytes(clean / "src", source);
+  WriteBytes(clean / "tpl", tpl);
+  ASSERT_EQ(RunProgram(clean.path(), {"--template", "tpl", "src", "tgt", "-T"})
+                .status,
+            0);
+  const std::string converted = ReadBytes(clean / "tgt").value_or("");
+  ASSERT_GT(converted.find("[FileArea]", 1), 2u * 4096);
+  for (const char* keep : {"+100", "+5000", "+9000"}) {
+    SCOPED_TRACE(keep);
+    ScratchDir dir;
+    WriteBytes(dir / "src", source);
+    WriteBytes(dir / "tpl", tpl);
+    const std::vector<std::string> args = {"--template", "tpl", "src", "tgt",
+                                           "-T"};
+    RunResult killed = RunProgram(
+        dir.path(), args,
+        WithShim(std::string("OVX2BBS_KILL_AT_WRITE=/tgt:1:") + keep));
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+    RunResult r = RunProgram(dir.path(), args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.substr(0, r.err.find(':', 9)),
+              "ovx2bbs: repaired target file");
+    EXPECT_EQ(ReadBytes(dir / "tgt"), converted);
+  }
+}
+
 // Part of a block at the end is taken back only where it is shown to be the
 // stopped run's: within the first bytes of its batch, or up to a multiple of
 // 4096 of the file's length, whose sum the record holds. An area added by hand
