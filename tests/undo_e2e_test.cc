@@ -261,6 +261,32 @@ TEST(UndoRecord, PartOfABlockThatIsNotShownToBeTheRuns) {
   }
 }
 
+// A repair stopped while it put back the tail after the end-of-file mark
+// leaves part of that tail, which the next run puts back whole.
+TEST(UndoRecord, RepairStoppedWhileItPutsTheTailBack) {
+  if (!NoShim().empty()) GTEST_SKIP() << NoShim();
+  const std::string source = Areas(3000);
+  const std::string prefix = "; kept\r\n\x1A trailer";
+  ScratchDir dir;
+  WriteBytes(dir / "src", source);
+  WriteBytes(dir / "tgt", prefix);
+  for (const char* kill : {"OVX2BBS_KILL_AT_WRITE=/tgt:1:+100",
+                           "OVX2BBS_KILL_AT_WRITE=/tgt:1:3"}) {
+    RunResult killed =
+        RunProgram(dir.path(), {"src", "tgt", "-T"}, WithShim(kill));
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+  }
+  ASSERT_EQ(ReadBytes(dir / "tgt"), prefix.substr(0, 11));
+  RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "ovx2bbs: repaired target file: tgt: a run was stopped while "
+            "appending; put back the 9 bytes from its end-of-file mark on\n");
+  EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")),
+            Visible(Convert(source, prefix, "-T").bytes));
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"tgt"});
+}
+
 // A record left by a killed run, and then the file put back from a backup in
 // place (the same inode), or blocks added by hand after what the run left was
 // cut by hand: the next run cuts nothing, leaves the file and the record as

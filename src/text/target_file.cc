@@ -583,6 +583,7 @@ namespace {
 // What a record tells of the file as it is now.
 enum class Finding {
   kUntouched,      // as the run found it: nothing to cut
+  kPartOfTheTail,  // a repair put back only part of the tail: the rest goes
   kOwn,            // holds that run's bytes after the cut, and only those
   kOtherFile,      // another file is under the name now
   kChangedBefore,  // the bytes before the cut are not what that run found
@@ -701,6 +702,10 @@ bool Judge(PlatformHandle h, RecordLines& lines, const UndoRecord& record,
     j.finding = Finding::kChangedBefore;
   } else if (j.length == record.length && after == record.tail) {
     j.finding = Finding::kUntouched;
+  } else if (j.length < record.length &&
+             record.tail.compare(0, after.size(), after) == 0) {
+    // No block begins with the end-of-file mark that a tail does.
+    j.finding = Finding::kPartOfTheTail;
   } else if (j.length > record.cut && record.old) {
     j.finding = Finding::kUnprovable;
   } else if (j.length > record.cut) {
@@ -731,6 +736,7 @@ Status Refusal(const Judgement& j, const UndoRecord& record,
   switch (j.finding) {
     case Finding::kUntouched:
     case Finding::kOwn:
+    case Finding::kPartOfTheTail:
       return Status();
     case Finding::kUnreadable:
       return Status::Failure(
@@ -860,9 +866,11 @@ Status TargetFile::Repair(Repaired* repaired) {
   }
   Status refused = Refusal(judgement, record, name_, NameBeside(beside));
   if (!refused.ok()) return refused;
-  bool own = judgement.finding == Finding::kOwn;
+  bool own = judgement.finding == Finding::kOwn ||
+             judgement.finding == Finding::kPartOfTheTail;
   if (own) {
-    repaired->cut_bytes = judgement.length - record.cut;
+    repaired->cut_bytes =
+        judgement.finding == Finding::kOwn ? judgement.length - record.cut : 0;
     repaired->tail_bytes = record.tail.size();
   }
   if (discard_) return Status();
