@@ -563,12 +563,15 @@ TEST(UndoRecord, RecordOfTheVersionBefore) {
 
 // A batch line cut short (a crash while it was written) was never finished,
 // so its batch never began: the blocks before it are taken back. A line that
-// is no batch line at all makes a record this program cannot read.
+// is no batch line of this program's (no hexadecimal, blocks longer than any
+// file holds) makes a record this program cannot read.
 TEST(UndoRecord, BatchLinesCutShortOrNotOurs) {
   if (!NoShim().empty()) GTEST_SKIP() << NoShim();
   const std::string source = Areas(3000);
   Reference ref = Convert(source, "", "-T");
-  for (const char* line : {"batch 5b46696c", "batch zz\n"}) {
+  for (std::string line :
+       {"batch 5b46696c", "batch zz\n",
+        "batch 5b46696c 9223372036854775806:00000000 5:00000000\n"}) {
     SCOPED_TRACE(line);
     ScratchDir dir;
     WriteBytes(dir / "src", source);
@@ -579,7 +582,7 @@ TEST(UndoRecord, BatchLinesCutShortOrNotOurs) {
     // The second batch's line is in; the kill came before its blocks. The
     // line that is not ours stands in place of the first batch's.
     std::string record = RecordOf(dir);
-    bool torn = line[6] != 'z';
+    bool torn = line.back() != '\n';
     if (!torn) record.resize(record.find("\nbatch ") + 1);
     WriteBytes(dir / "tgt.ovx2bbs-undo", record + line);
     RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"});

@@ -381,8 +381,10 @@ bool ParseBatch(const std::string& line, BatchLine* batch) {
         block.pages.push_back(value);
       }
     }
-    batch->blocks.push_back(std::move(block));
+    // No file holds more than an int64_t counts.
+    if (block.bytes > INT64_MAX - total) return false;
     total += block.bytes;
+    batch->blocks.push_back(std::move(block));
   }
   return batch->first.size() ==
          std::min<size_t>(static_cast<size_t>(total), kFirstBytes);
@@ -646,7 +648,7 @@ bool CheckBatches(RecordLines& lines, PlatformHandle h, int64_t length,
     differs = batch.first.compare(0, first.size(), first) != 0;
     for (const BatchLine::Block& block : batch.blocks) {
       if (differs || pos == length) break;
-      if (pos + block.bytes > length) {
+      if (block.bytes > length - pos) {
         // The block the run was stopped in, or bytes someone added after
         // the last whole one.
         bool shown = false;
