@@ -183,6 +183,17 @@ std::string NobodyCannotRun() {
   return CopyForNobody().why();
 }
 
+std::string RightsCannotBeRefused() {
+  if (TestingWindowsBuild()) {
+    return "wine runs only from a prefix of the user's own, not as nobody";
+  }
+  if (geteuid() == 0 && !NobodyCannotRun().empty()) {
+    return "root may write anything, and a run as nobody cannot be made: " +
+           NobodyCannotRun();
+  }
+  return "";
+}
+
 std::vector<std::string> ProgramCommand(const char* program_setting) {
   std::vector<std::string> command;
   // The reference program is always the one built beside the tests.

@@ -85,6 +85,10 @@ bool HasRunner();
 // unknown.
 std::string NobodyCannotRun();
 
+// Why a run that this user's rights refuse something cannot be made here, or
+// empty when it can: as root, such a run is made as nobody (RunOptions).
+std::string RightsCannotBeRefused();
+
 // The system's words for a failure, as the program under test gets them.
 enum class Why {
   kNoSuchFile,

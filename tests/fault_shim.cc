@@ -5,10 +5,14 @@
 //   OVX2BBS_FAIL_FSYNC=<n>  the n-th fsync fails with EIO and syncs nothing;
 //   OVX2BBS_KILL_AT_WRITE=<suffix>:<n>:<bytes>  at the n-th write to a file
 //     whose name ends with suffix, the first <bytes> of it are written and the
-//     process is killed (SIGKILL), as a crash in the middle of a write.
+//     process is killed (SIGKILL), as a crash in the middle of a write;
+//     <bytes> as +<n> writes on from the first n bytes to the next multiple
+//     of 4096 of the file's length, where Linux stops a write that a SIGKILL
+//     meets on its way.
 #include <dlfcn.h>
 #include <errno.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,8 +61,14 @@ extern "C" ssize_t write(int fd, const void* buf, size_t n) {
     size_t second = spec.find(':', colon + 1);
     std::string suffix = spec.substr(0, colon);
     int nth = std::atoi(spec.substr(colon + 1, second - colon - 1).c_str());
-    size_t keep = std::strtoul(spec.substr(second + 1).c_str(), nullptr, 10);
+    std::string bytes = spec.substr(second + 1);
+    size_t keep = std::strtoul(bytes.c_str() + (bytes[0] == '+'), nullptr, 10);
     if (NameEndsWith(fd, suffix) && ++writes == nth) {
+      struct stat st;
+      if (bytes[0] == '+' && fstat(fd, &st) == 0) {
+        size_t end = static_cast<size_t>(st.st_size) + keep;
+        keep += (4096 - end % 4096) % 4096;
+      }
       if (keep > 0) real(fd, buf, keep < n ? keep : n);
       raise(SIGKILL);
     }

@@ -191,14 +191,8 @@ TEST(StandardHandles, ClosedOrFullTakeNoFile) {
 // Files the user may not read or write are left as they are. Root may read and
 // write anything, so as root the program runs as nobody.
 TEST(Rights, RefusedFilesAreLeftAlone) {
-  if (TestingWindowsBuild()) {
-    GTEST_SKIP()
-        << "wine runs only from a prefix of the user's own, not as nobody";
-  }
-  if (geteuid() == 0 && !NobodyCannotRun().empty()) {
-    GTEST_SKIP() << "root may write anything, and a run as nobody cannot be "
-                    "made: "
-                 << NobodyCannotRun();
+  if (!RightsCannotBeRefused().empty()) {
+    GTEST_SKIP() << RightsCannotBeRefused();
   }
   const std::string kept = "[FileArea]\r\n\x1A";
   ScratchDir made;

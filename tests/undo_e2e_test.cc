@@ -133,21 +133,24 @@ std::string AppendsAgain(const std::string& left, const Reference& ref) {
 }
 
 // Killed in the middle of a write, a run leaves part of a batch, even part of
-// a block; the next run takes back exactly that, says how many whole blocks it
-// took back, and appends them again.
+// a block, where Linux stops such a write (at a multiple of 4096 of the file's
+// length) or within the first bytes of a batch; the next run takes back
+// exactly that, says how many whole blocks it took back, and appends them
+// again.
 TEST(UndoRecord, KilledInTheMiddleOfABatch) {
   if (!NoShim().empty()) GTEST_SKIP() << NoShim();
   struct {
     const char* name;
     const char* sw;
     std::string prefix;
-    int write;    // the write to tgt that the kill comes in
-    size_t keep;  // bytes of it that land
+    int write;         // the write to tgt that the kill comes in
+    std::string keep;  // bytes of it that land (+n: on to a 4096 multiple)
   } rows[] = {
-      {"FirstBatchOfANewFile", "-T", "", 1, 300},
-      {"InTheFirstBlock", "-M", "", 1, 40},
-      {"SecondBatch", "-M", "; kept\r\n", 2, 5000},
-      {"FirstBatchAfterAMark", "-T", "; kept\r\n\x1A trailer", 1, 4096},
+      {"FirstBatchOfANewFile", "-T", "", 1, "+300"},
+      {"InTheFirstBlock", "-M", "", 1, "40"},
+      {"SecondBatch", "-M", "; kept\r\n", 2, "+5000"},
+      {"FirstBatchAfterAMark", "-T", "; kept\r\n\x1A trailer", 1, "+4096"},
+      {"FirstBytesOfABatch", "-M", "; kept\r\n", 2, "100"},
   };
   const std::string source = Areas(3000);
   for (const auto& row : rows) {
@@ -159,7 +162,7 @@ TEST(UndoRecord, KilledInTheMiddleOfABatch) {
     RunResult killed = RunProgram(
         dir.path(), {"src", "tgt", row.sw},
         WithShim("OVX2BBS_KILL_AT_WRITE=/tgt:" + std::to_string(row.write) +
-                 ":" + std::to_string(row.keep)));
+                 ":" + row.keep));
     ASSERT_EQ(killed.status, 128 + SIGKILL);
     std::string left = ReadBytes(dir / "tgt").value_or("");
     ASSERT_EQ(left.compare(0, ref.ends[0], ref.bytes, 0, ref.ends[0]), 0);
@@ -177,6 +180,125 @@ TEST(UndoRecord, KilledInTheMiddleOfABatch) {
     EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")), Visible(ref.bytes));
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"tgt"});
   }
+}
+
+// A block longer than a page is summed up to each page end within it: a run
+// stopped at any of them is taken back as well.
+TEST(UndoRecord, KilledInABlockOfManyPages) {
+  if (!NoShim().empty()) GTEST_SKIP() << NoShim();
+  std::string tpl = Tornado("{name}", "{path}");
+  tpl.insert(tpl.rfind(";"), 150 * 74, ';');
+  const std::string source = Areas(300);
+  ScratchDir clean;
+  WriteBytes(clean / "src", source);
+  WriteBytes(clean / "tpl", tpl);
+  ASSERT_EQ(RunProgram(clean.path(), {"--template", "tpl", "src", "tgt", "-T"})
+                .status,
+            0);
+  const std::string converted = ReadBytes(clean / "tgt").value_or("");
+  ASSERT_GT(converted.find("[FileArea]", 1), 2u * 4096);
+  for (const char* keep : {"+100", "+5000", "+9000"}) {
+    SCOPED_TRACE(keep);
+    ScratchDir dir;
+    WriteBytes(dir / "src", source);
+    WriteBytes(dir / "tpl", tpl);
+    const std::vector<std::string> args = {"--template", "tpl", "src", "tgt",
+                                           "-T"};
+    RunResult killed = RunProgram(
+        dir.path(), args,
+        WithShim(std::string("OVX2BBS_KILL_AT_WRITE=/tgt:1:") + keep));
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+    RunResult r = RunProgram(dir.path(), args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.substr(0, r.err.find(':', 9)),
+              "ovx2bbs: repaired target file");
+    EXPECT_EQ(ReadBytes(dir / "tgt"), converted);
+  }
+}
+
+// Part of a block at the end is taken back only where it is shown to be the
+// stopped run's: within the first bytes of its batch, or up to a multiple of
+// 4096 of the file's length, whose sum the record holds. An area added by hand
+// right after the run's last whole block, or after the part it left, is not;
+// nor is part of a block that ends anywhere else. The file and the record stay
+// as they are.
+TEST(UndoRecord, PartOfABlockThatIsNotShownToBeTheRuns) {
+  if (!NoShim().empty()) GTEST_SKIP() << NoShim();
+  const std::string source = Areas(3000);
+  Reference ref = Convert(source, "", "-T");
+  const std::string hand =
+      Lines({"[FileArea]", "Name \"Hand\"", "DLPath C:\\H\\", ";"}, "\r\n");
+  // The last block the file holds whole, at the kill.
+  auto whole_end = [&](size_t length) {
+    return *(std::upper_bound(ref.ends.begin(), ref.ends.end(), length) - 1);
+  };
+  struct {
+    const char* name;
+    std::string keep;  // as for the fault shim
+    bool add_hand;
+  } rows[] = {
+      {"AreaByHandAfterTheLastWholeBlock", std::to_string(ref.ends[5]), true},
+      {"AreaByHandAfterPartOfABlockUpToAPageEnd", "+300", true},
+      {"PartOfABlockEndingElsewhere", "300", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    WriteBytes(dir / "src", source);
+    RunResult killed =
+        RunProgram(dir.path(), {"src", "tgt", "-T"},
+                   WithShim("OVX2BBS_KILL_AT_WRITE=/tgt:1:" + row.keep));
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+    std::string left = ReadBytes(dir / "tgt").value_or("");
+    ASSERT_EQ(left, ref.bytes.substr(0, left.size()));
+    if (row.add_hand) {
+      left += hand;
+      WriteBytes(dir / "tgt", left);
+    }
+    const std::string record = RecordOf(dir);
+    for (const char* dry : {"-n", ""}) {
+      std::vector<std::string> args = {"src", "tgt", "-T"};
+      if (*dry != '\0') args.insert(args.begin(), dry);
+      RunResult r = RunProgram(dir.path(), args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err,
+                "ovx2bbs: target file changed after a run was stopped while "
+                "appending: tgt: that run appended from offset 0 on, and from "
+                "offset " +
+                    std::to_string(whole_end(left.size())) +
+                    " on the file ends in bytes it cannot be shown to have "
+                    "appended (check the file from offset 0 on; once it is as "
+                    "it should be, remove tgt.ovx2bbs-undo)\n");
+      EXPECT_EQ(ReadBytes(dir / "tgt"), left);
+      EXPECT_EQ(RecordOf(dir), record);
+    }
+  }
+}
+
+// A repair stopped while it put back the tail after the end-of-file mark
+// leaves part of that tail, which the next run puts back whole.
+TEST(UndoRecord, RepairStoppedWhileItPutsTheTailBack) {
+  if (!NoShim().empty()) GTEST_SKIP() << NoShim();
+  const std::string source = Areas(3000);
+  const std::string prefix = "; kept\r\n\x1A trailer";
+  ScratchDir dir;
+  WriteBytes(dir / "src", source);
+  WriteBytes(dir / "tgt", prefix);
+  for (const char* kill : {"OVX2BBS_KILL_AT_WRITE=/tgt:1:+100",
+                           "OVX2BBS_KILL_AT_WRITE=/tgt:1:3"}) {
+    RunResult killed =
+        RunProgram(dir.path(), {"src", "tgt", "-T"}, WithShim(kill));
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+  }
+  ASSERT_EQ(ReadBytes(dir / "tgt"), prefix.substr(0, 11));
+  RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "ovx2bbs: repaired target file: tgt: a run was stopped while "
+            "appending; put back the 9 bytes from its end-of-file mark on\n");
+  EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")),
+            Visible(Convert(source, prefix, "-T").bytes));
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"tgt"});
 }
 
 // A record left by a killed run, and then the file put back from a backup in
@@ -280,6 +402,136 @@ TEST(UndoRecord, RecordOfAFileReplacedSince) {
   EXPECT_EQ(RecordOf(dir), record);
 }
 
+// A record is found by the file it names, not only by its own name: killed
+// while appending under one name, the file is repaired by a run under
+// another, after it was renamed or through a second link to it, and never
+// appended to after what may be part of a block.
+TEST(UndoRecord, RecordLeftUnderAnotherNameOfTheFile) {
+  if (!NoShim().empty()) GTEST_SKIP() << NoShim();
+  const std::string source = Areas(3000);
+  const std::string prefix = "; kept\r\n";
+  Reference ref = Convert(source, prefix, "-M");
+  for (bool renamed : {true, false}) {
+    SCOPED_TRACE(renamed ? "Renamed" : "SecondLink");
+    ScratchDir dir;
+    WriteBytes(dir / "src", source);
+    WriteBytes(dir / "tgt", prefix);
+    if (!renamed) {
+      ASSERT_EQ(link((dir / "tgt").c_str(), (dir / "new").c_str()), 0);
+    }
+    RunResult killed =
+        RunProgram(dir.path(), {"src", "tgt", "-M"},
+                   WithShim("OVX2BBS_KILL_AT_WRITE=/tgt:2:+100"));
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+    if (renamed) {
+      ASSERT_EQ(rename((dir / "tgt").c_str(), (dir / "new").c_str()), 0);
+    }
+    std::string left = ReadBytes(dir / "new").value_or("");
+    RunResult r = RunProgram(dir.path(), {"src", "new", "-M"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "ovx2bbs: repaired target file: new: a run was stopped while "
+              "appending; took back " +
+                  TookBack(left, ref) + "; this run appends them again\n");
+    EXPECT_EQ(Visible(ReadBytes(dir / "new").value_or("")), Visible(ref.bytes));
+    const std::vector<std::string> names =
+        renamed ? std::vector<std::string>{"new"}
+                : std::vector<std::string>{"new", "tgt"};
+    EXPECT_EQ(FilesIn(dir), names);
+  }
+}
+
+// A file made after the one a record is of was removed may take its inode:
+// the record tells them apart by when each was made, so the new file, under
+// another name, is converted as any other, and under the same name is told to
+// be another file. Here the new file is given the inode in the record. And
+// the number of the device may change at a reboot: the file the record is of
+// is still told by its inode and birth.
+TEST(UndoRecord, FileToldByItsInodeAndBirth) {
+  if (!NoShim().empty()) GTEST_SKIP() << NoShim();
+  const std::string source = Areas(3000);
+  const std::string mine = "; my new file\r\n";
+  enum Case { kNewFileAnotherName, kNewFileSameName, kAfterAReboot };
+  for (Case c : {kNewFileAnotherName, kNewFileSameName, kAfterAReboot}) {
+    SCOPED_TRACE(c);
+    ScratchDir dir;
+    WriteBytes(dir / "src", source);
+    WriteBytes(dir / "tgt", "");
+    RunResult killed =
+        RunProgram(dir.path(), {"src", "tgt", "-T"},
+                   WithShim("OVX2BBS_KILL_AT_WRITE=/tgt:2:+100"));
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+    std::string record = RecordOf(dir);
+    size_t line = record.find("\nfile ") + 1;
+    size_t end = record.find('\n', line);
+    size_t last = record.rfind(' ', end);
+    std::string birth = record.substr(last + 1, end - last - 1);
+    if (birth == "0") GTEST_SKIP() << "this file system keeps no birth time";
+    const std::string name = c == kNewFileAnotherName ? "new" : "tgt";
+    if (c != kAfterAReboot) {
+      ASSERT_EQ(unlink((dir / "tgt").c_str()), 0);
+      WriteBytes(dir / name, mine);
+    }
+    struct stat st;
+    ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
+    uint64_t dev = st.st_dev + (c == kAfterAReboot ? 1 : 0);
+    record.replace(line, end - line,
+                   "file " + std::to_string(dev) + " " +
+                       std::to_string(st.st_ino) + " " + birth);
+    WriteBytes(dir / "tgt.ovx2bbs-undo", record);
+    std::string left = ReadBytes(dir / name).value_or("");
+    RunResult r = RunProgram(dir.path(), {"src", name, "-T"});
+    switch (c) {
+      case kNewFileAnotherName:
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(Visible(ReadBytes(dir / name).value_or("")),
+                  Visible(Convert(source, mine, "-T").bytes));
+        EXPECT_EQ(RecordOf(dir), record);
+        break;
+      case kNewFileSameName:
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.substr(0, r.err.find(':', 9)),
+                  "ovx2bbs: target file is not the file of its undo record");
+        EXPECT_EQ(ReadBytes(dir / name), mine);
+        EXPECT_EQ(RecordOf(dir), record);
+        break;
+      case kAfterAReboot:
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err.substr(0, r.err.find(':', 9)),
+                  "ovx2bbs: repaired target file");
+        EXPECT_EQ(Visible(ReadBytes(dir / name).value_or("")),
+                  Visible(Convert(source, "", "-T").bytes));
+        EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"tgt"});
+        break;
+    }
+  }
+}
+
+// The FNV-1a sum the version before wrote into its records.
+std::string OldSum(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx",
+                static_cast<unsigned long long>(h));
+  return text;
+}
+
+std::string OldRecord(const std::string& found, size_t cut) {
+  std::string tail;
+  for (unsigned char c : found.substr(cut)) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", c);
+    tail += hex;
+  }
+  size_t summed = std::min<size_t>(cut, 4096);
+  return "ovx2bbs undo record 1\nlength " + std::to_string(found.size()) +
+         "\ncut " + std::to_string(cut) + "\nsum " + std::to_string(summed) +
+         " " + OldSum(found.substr(cut - summed, summed)) + "\ntail " + tail +
+         "\n";
+}
+
 // A record of the version before names no file and none of the bytes its run
 // appended: it can show that the file is as its run found it, or that only the
 // cut was made, never that bytes after the cut are its run's.
@@ -326,12 +578,15 @@ TEST(UndoRecord, RecordOfTheVersionBefore) {
 
 // A batch line cut short (a crash while it was written) was never finished,
 // so its batch never began: the blocks before it are taken back. A line that
-// is no batch line at all makes a record this program cannot read.
+// is no batch line of this program's (no hexadecimal, blocks longer than any
+// file holds) makes a record this program cannot read.
 TEST(UndoRecord, BatchLinesCutShortOrNotOurs) {
   if (!NoShim().empty()) GTEST_SKIP() << NoShim();
   const std::string source = Areas(3000);
   Reference ref = Convert(source, "", "-T");
-  for (const char* line : {"batch 5b46696c", "batch zz\n"}) {
+  for (std::string line :
+       {"batch 5b46696c", "batch zz\n",
+        "batch 5b46696c 9223372036854775806:00000000 5:00000000\n"}) {
     SCOPED_TRACE(line);
     ScratchDir dir;
     WriteBytes(dir / "src", source);
@@ -342,7 +597,7 @@ TEST(UndoRecord, BatchLinesCutShortOrNotOurs) {
     // The second batch's line is in; the kill came before its blocks. The
     // line that is not ours stands in place of the first batch's.
     std::string record = RecordOf(dir);
-    bool torn = line[6] != 'z';
+    bool torn = line.back() != '\n';
     if (!torn) record.resize(record.find("\nbatch ") + 1);
     WriteBytes(dir / "tgt.ovx2bbs-undo", record + line);
     RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"});
@@ -390,6 +645,36 @@ TEST(UndoRecord, KilledWhileTheRecordIsMade) {
     EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")), Visible(ref.bytes));
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"tgt"});
   }
+}
+
+// A run that could not make its record (the name named, for why) appended
+// nothing to a file that held "; kept".
+void ExpectNoRecordMade(const RunResult& r, const ScratchDir& dir,
+                        const std::string& name, Why why) {
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ovx2bbs: cannot make the undo record of target file: " +
+                       name + ": " + Reason(why) + "\n");
+  EXPECT_EQ(ReadBytes(dir / "tgt"), "; kept\r\n");
+}
+
+// A draft that cannot be removed (a folder of that name) stands in the way
+// of every record: the run appends nothing and names the draft, not the
+// record, which is not there.
+TEST(UndoRecord, DraftThatCannotGo) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "Windows gives no reason of its own for a folder removed "
+                    "as a file";
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "src", Areas(2));
+  WriteBytes(dir / "tgt", "; kept\r\n");
+  ASSERT_EQ(mkdir((dir / "tgt.ovx2bbs-undo.tmp").c_str(), 0755), 0);
+  RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"});
+  ExpectNoRecordMade(r, dir, "tgt.ovx2bbs-undo.tmp", Why::kIsDirectory);
+  ASSERT_EQ(rmdir((dir / "tgt.ovx2bbs-undo.tmp").c_str()), 0);
+  r = RunProgram(dir.path(), {"src", "tgt", "-T"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"tgt"});
 }
 
 // An fsync that fails is never tried again and never taken back: the run
@@ -476,6 +761,32 @@ TEST(UndoRecord, FailedFsyncIsNeverTakenBack) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")), Visible(ref.bytes));
   }
+}
+
+// A file this user may write, in a folder it may not, takes no record beside
+// it: the run appends nothing, and a dry run says so as well, rather than
+// promise what the real run cannot do. Root may write any folder, so as root
+// the program runs as nobody.
+TEST(UndoRecord, FolderThatTakesNoRecord) {
+  if (!RightsCannotBeRefused().empty()) {
+    GTEST_SKIP() << RightsCannotBeRefused();
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "src", Areas(2));
+  WriteBytes(dir / "tgt", "; kept\r\n");
+  ASSERT_EQ(chmod((dir / "tgt").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  RunOptions options;
+  options.as_nobody = geteuid() == 0;
+  for (const char* dry : {"-n", ""}) {
+    SCOPED_TRACE(dry);
+    std::vector<std::string> args = {"src", "tgt", "-T"};
+    if (*dry != '\0') args.insert(args.begin(), dry);
+    RunResult r = RunProgram(dir.path(), args, options);
+    ExpectNoRecordMade(r, dir, "tgt.ovx2bbs-undo", Why::kDenied);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"tgt"});
+  }
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
 }
 
 // A file named so long that the record's name would not fit beside it gets a

@@ -421,7 +421,8 @@ void Measure(const std::vector<std::string>& lines, const BbsReading& reading,
         held.paths + held.file_lists + held.tags > 0 ? ends : nullptr;
     size_t widest = line.fixed + WidestBytes(held, plate->name_max);
     bool holds_values = widest > line.fixed;
-    if ((line.most > 0 && widest > line.most) ||
+    // A line of the template's own text alone reads as the sample's did.
+    if ((line.most > 0 && holds_values && widest > line.most) ||
         (line.value_most > 0 && holds_values) || line.value_ends != nullptr) {
       line.shown = Shown(lines[index]);
       plate->measures_number = plate->measures_number || held.numbers > 0;

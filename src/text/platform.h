@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A POSIX descriptor or a Windows handle.
 using PlatformHandle = intptr_t;
@@ -94,6 +95,12 @@ bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& name,
                           int* err);
 bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
                           const std::string& to, int* err);
+// Files may be made beside it, as far as the host tells before trying.
+bool PlatformMayMakeBeside(const PlatformPlace& place, int* err);
+// The names of the files beside it that end in suffix; false when the folder
+// cannot be read.
+bool PlatformNamesBeside(const PlatformPlace& place, const std::string& suffix,
+                         std::vector<std::string>* names, int* err);
 // Makes the folder's entries durable: a file made, renamed or removed in it.
 bool PlatformSyncFolder(const PlatformPlace& place, int* err);
 
@@ -107,10 +114,14 @@ void PlatformRemoveAtStop(const PlatformPlace* place, PlatformHandle file,
 
 // What tells one file from every other on the machine, whatever its names: the
 // device and inode on POSIX, the volume's serial number and the file's index
-// on Windows.
+// on Windows; and when it was made, which tells a file from a later one that
+// took its inode once it was removed.
 struct PlatformFileId {
   uint64_t volume = 0;
   uint64_t index = 0;
+  // In nanoseconds since 1970 on POSIX, in 100 ns since 1601 on Windows; 0
+  // where the file system does not keep it.
+  uint64_t birth = 0;
 };
 bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err);
 

@@ -1,4 +1,5 @@
 // POSIX side of the platform layer.
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <langinfo.h>
@@ -623,6 +624,37 @@ bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
   return true;
 }
 
+bool PlatformMayMakeBeside(const PlatformPlace& place, int* err) {
+  if (faccessat(Fd(place.folder), ".", W_OK, AT_EACCESS) != 0) {
+    *err = errno;
+    return false;
+  }
+  return true;
+}
+
+bool PlatformNamesBeside(const PlatformPlace& place, const std::string& suffix,
+                         std::vector<std::string>* names, int* err) {
+  names->clear();
+  int fd = OpenAt(Fd(place.folder), ".", O_RDONLY | O_DIRECTORY);
+  DIR* folder = fd < 0 ? nullptr : fdopendir(fd);
+  if (folder == nullptr) {
+    *err = errno;
+    if (fd >= 0) Close(fd);
+    return false;
+  }
+  errno = 0;
+  while (const struct dirent* entry = readdir(folder)) {
+    std::string_view name = entry->d_name;
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      names->emplace_back(name);
+    }
+  }
+  *err = errno;
+  closedir(folder);
+  return *err == 0;
+}
+
 bool PlatformSyncFolder(const PlatformPlace& place, int* err) {
   int rc;
   do {
@@ -691,6 +723,13 @@ bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err) {
   }
   id->volume = static_cast<uint64_t>(st.st_dev);
   id->index = static_cast<uint64_t>(st.st_ino);
+  id->birth = 0;
+  struct statx sx;
+  if (statx(Fd(h), "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 &&
+      (sx.stx_mask & STATX_BTIME) != 0) {
+    id->birth = static_cast<uint64_t>(sx.stx_btime.tv_sec) * 1000000000u +
+                sx.stx_btime.tv_nsec;
+  }
   return true;
 }
 

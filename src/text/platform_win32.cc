@@ -200,6 +200,32 @@ bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
   return true;
 }
 
+// What a folder's rights allow is told only by making a file there.
+bool PlatformMayMakeBeside(const PlatformPlace&, int*) { return true; }
+
+bool PlatformNamesBeside(const PlatformPlace& place, const std::string& suffix,
+                         std::vector<std::string>* names, int* err) {
+  names->clear();
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((place.folder_name + "*" + suffix).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return true;
+    *err = static_cast<int>(code);
+    return false;
+  }
+  do {
+    // The pattern also meets a name whose short form ends so.
+    std::string name = found.cFileName;
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      names->push_back(name);
+    }
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return true;
+}
+
 // NTFS makes a folder's entries durable with the file's own metadata.
 bool PlatformSyncFolder(const PlatformPlace&, int*) { return true; }
 
@@ -253,6 +279,9 @@ bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err) {
   id->volume = info.dwVolumeSerialNumber;
   id->index =
       (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id->birth =
+      (static_cast<uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+      info.ftCreationTime.dwLowDateTime;
   return true;
 }
 

@@ -14,16 +14,23 @@ namespace {
 // ---- The undo record, kept beside the file while a run appends:
 //
 //   ovx2bbs undo record 2
-//   file <volume> <index>
+//   file <volume> <index> <birth>
 //   length <the file's length before the run>
 //   cut <where the run's first block goes: the length less a cut tail>
 //   sum <n> <FNV-1a of the n bytes before the cut, in hexadecimal>
 //   tail <the bytes the cut takes off, in hexadecimal>
-//   batch <its first bytes, in hexadecimal> <n>:<sum>...
+//   batch <its first bytes, in hexadecimal> <n>:<sum>[+<sum>...]...
 //
 // where each <n>:<sum> is a block of the batch: its length and its BlockSum,
-// in hexadecimal.
-// The file is told by PlatformIdOf. A batch line goes in before its batch is
+// in hexadecimal; each +<sum> after it the BlockSum of its bytes up to a
+// multiple of kPageBytes of the file's length that falls within it, in order.
+// Part of a block is shown to be the run's only by those or by the batch's
+// first bytes: Linux stops a write that a SIGKILL meets on its way at such a
+// multiple, and a power cut leaves a file's length at one or where a write
+// ended. Part of a block ending anywhere else may as well be bytes added by
+// hand right after the run's last whole block.
+// The file is told by PlatformIdOf (a record of the build before has no
+// birth). A batch line goes in before its batch is
 // appended: the first with the record, which is written aside, synced and
 // renamed into place; the others unsynced, which the host keeps in order
 // short of a power cut. A line without its line end was cut short by a crash
@@ -41,6 +48,8 @@ constexpr int64_t kSummedBytes = 4096;
 // Enough for the whole first block of a batch, as a rule: a file cut short
 // within its first block is checked against these.
 constexpr size_t kFirstBytes = 256;
+// The page of the file's cache: a multiple of its size is one of this.
+constexpr int64_t kPageBytes = 4096;
 // The longest name a folder takes (NAME_MAX of Linux's file systems, and of
 // NTFS in UTF-16 units, which a byte of the ANSI code page never exceeds).
 constexpr size_t kMostNameBytes = 255;
@@ -63,9 +72,22 @@ struct BatchLine {
   struct Block {
     int64_t bytes = 0;
     uint32_t sum = 0;
+    // Of its bytes up to each multiple of kPageBytes of the file's length
+    // within it; none in a record of the build before.
+    std::vector<uint32_t> pages;
   };
   std::vector<Block> blocks;
 };
+
+// A birth that one side does not know tells nothing.
+// Where both births are known, they and the inode tell the file: the number
+// of its device may change at a reboot (Btrfs numbers a volume anew at each
+// mount, device-mapper and disks by the order they are found in).
+bool SameFile(const PlatformFileId& a, const PlatformFileId& b) {
+  if (a.index != b.index) return false;
+  if (a.birth != 0 && b.birth != 0) return a.birth == b.birth;
+  return a.volume == b.volume;
+}
 
 uint64_t Fnv(const unsigned char* bytes, size_t n, uint64_t h64) {
   for (size_t i = 0; i < n; ++i) h64 = (h64 ^ bytes[i]) * 1099511628211ull;
@@ -169,29 +191,50 @@ bool FromHex(std::string_view hex, std::string* bytes) {
 std::string UndoText(const UndoRecord& record) {
   return std::string(kUndoHead) + "\nfile " +
          std::to_string(record.file.volume) + " " +
-         std::to_string(record.file.index) + "\nlength " +
+         std::to_string(record.file.index) + " " +
+         std::to_string(record.file.birth) + "\nlength " +
          std::to_string(record.length) + "\ncut " + std::to_string(record.cut) +
          "\nsum " + std::to_string(record.summed) + " " + Hex64(record.sum) +
          "\ntail " + Hex(record.tail) + "\n";
 }
 
-std::string BatchText(std::string_view batch, const std::vector<size_t>& ends) {
+void AppendSum(char mark, uint32_t value, std::string* line) {
   static const char kDigits[] = "0123456789abcdef";
+  char text[9] = {mark};
+  for (int i = 1, shift = 28; shift >= 0; ++i, shift -= 4) {
+    text[i] = kDigits[(value >> shift) & 15];
+  }
+  line->append(text, sizeof text);
+}
+
+// The line of a batch that goes into the file from offset start on.
+std::string BatchText(std::string_view batch, const std::vector<size_t>& ends,
+                      int64_t start) {
   std::string line = "batch " + Hex(batch.substr(0, kFirstBytes));
-  line.reserve(line.size() + ends.size() * 16 + 1);
+  line.reserve(line.size() + ends.size() * 16 + batch.size() / kPageBytes * 9 +
+               1);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(batch.data());
   size_t from = 0;
+  std::string pages;
   for (size_t end : ends) {
     BlockSum sum;
-    sum.Add(reinterpret_cast<const unsigned char*>(batch.data()) + from,
-            end - from);
-    char text[32] = {' '};
-    char* at = std::to_chars(text + 1, text + 21, end - from).ptr;
-    *at++ = ':';
-    uint32_t value = sum.Value();
-    for (int shift = 28; shift >= 0; shift -= 4) {
-      *at++ = kDigits[(value >> shift) & 15];
+    pages.clear();
+    // The block's bytes up to each page end within it, then the rest.
+    size_t page_end = static_cast<size_t>((start + static_cast<int64_t>(from)) /
+                                              kPageBytes * kPageBytes +
+                                          kPageBytes - start);
+    size_t summed = from;
+    for (; page_end < end; page_end += kPageBytes) {
+      sum.Add(bytes + summed, page_end - summed);
+      summed = page_end;
+      AppendSum('+', sum.Value(), &pages);
     }
+    sum.Add(bytes + summed, end - summed);
+    char text[22] = {' '};
+    char* at = std::to_chars(text + 1, text + sizeof text, end - from).ptr;
     line.append(text, static_cast<size_t>(at - text));
+    AppendSum(':', sum.Value(), &line);
+    line += pages;
     from = end;
   }
   return line + "\n";
@@ -279,8 +322,10 @@ bool ReadHead(RecordLines& lines, UndoRecord* record, int* err) {
     bool read = false;
     switch (i) {
       case 0:
-        read = f.size() == 3 && Number(f[1], &record->file.volume) &&
-               Number(f[2], &record->file.index);
+        read = (f.size() == 3 || f.size() == 4) &&
+               Number(f[1], &record->file.volume) &&
+               Number(f[2], &record->file.index) &&
+               (f.size() == 3 || Number(f[3], &record->file.birth));
         break;
       case 1:
         read = f.size() == 2 && Number(f[1], &record->length);
@@ -315,16 +360,31 @@ bool ParseBatch(const std::string& line, BatchLine* batch) {
   for (size_t i = 2; i < f.size(); ++i) {
     size_t colon = f[i].find(':');
     BatchLine::Block block;
-    std::string sum;
     if (colon == std::string_view::npos ||
-        !Number(f[i].substr(0, colon), &block.bytes) || block.bytes == 0 ||
-        f[i].size() - colon - 1 != 8 ||
-        !FromHex(f[i].substr(colon + 1), &sum)) {
+        !Number(f[i].substr(0, colon), &block.bytes) || block.bytes == 0) {
       return false;
     }
-    for (unsigned char c : sum) block.sum = block.sum << 8 | c;
-    batch->blocks.push_back(block);
+    // The block's sum, then those of its pages, each nine bytes with its mark.
+    std::string_view sums = f[i].substr(colon);
+    if (sums.size() % 9 != 0) return false;
+    for (size_t at = 0; at < sums.size(); at += 9) {
+      std::string sum;
+      if (sums[at] != (at == 0 ? ':' : '+') ||
+          !FromHex(sums.substr(at + 1, 8), &sum)) {
+        return false;
+      }
+      uint32_t value = 0;
+      for (unsigned char c : sum) value = value << 8 | c;
+      if (at == 0) {
+        block.sum = value;
+      } else {
+        block.pages.push_back(value);
+      }
+    }
+    // No file holds more than an int64_t counts.
+    if (block.bytes > INT64_MAX - total) return false;
     total += block.bytes;
+    batch->blocks.push_back(std::move(block));
   }
   return batch->first.size() ==
          std::min<size_t>(static_cast<size_t>(total), kFirstBytes);
@@ -513,14 +573,16 @@ bool TargetFile::StillNamed() const {
   return told && same;
 }
 
-std::string TargetFile::RecordName() const {
+std::string TargetFile::RecordName() const { return NameBeside(record_); }
+
+std::string TargetFile::NameBeside(const std::string& beside) const {
   const std::string& base = place_->base;
   if (name_.size() >= base.size() &&
       name_.compare(name_.size() - base.size(), base.size(), base) == 0) {
-    return name_.substr(0, name_.size() - base.size()) + record_;
+    return name_.substr(0, name_.size() - base.size()) + beside;
   }
   // Reached through a link: the record is beside the file it leads to.
-  return place_->folder_name + "/" + record_;
+  return place_->folder_name + "/" + beside;
 }
 
 namespace {
@@ -528,10 +590,12 @@ namespace {
 // What a record tells of the file as it is now.
 enum class Finding {
   kUntouched,      // as the run found it: nothing to cut
+  kPartOfTheTail,  // a repair put back only part of the tail: the rest goes
   kOwn,            // holds that run's bytes after the cut, and only those
   kOtherFile,      // another file is under the name now
   kChangedBefore,  // the bytes before the cut are not what that run found
   kChangedAfter,   // from at on, bytes that run did not write
+  kUnshownPart,    // from at on, part of a block not shown to be that run's
   kUnprovable,     // an old record, and bytes after the cut
   kUnreadable,     // no record of this program's
 };
@@ -542,13 +606,34 @@ struct Judgement {
   int64_t at = 0;      // where it stops holding that run's bytes
 };
 
+// Part of a block, from pos to the file's end at length, is the run's: within
+// the first bytes of its batch, which were compared, or up to a page end whose
+// sum the record holds. False when the record holds no such sum, or the file
+// cannot be read (*err then set).
+bool PartShown(PlatformHandle h, const BatchLine& batch,
+               const BatchLine::Block& block, int64_t batch_start, int64_t pos,
+               int64_t length, bool* shown, int* err) {
+  *shown = length - batch_start <= static_cast<int64_t>(batch.first.size());
+  if (*shown || length % kPageBytes != 0) return true;
+  int64_t first_page_end = pos / kPageBytes * kPageBytes + kPageBytes;
+  size_t page = static_cast<size_t>((length - first_page_end) / kPageBytes);
+  if (page >= block.pages.size()) return true;
+  FileBytes file(h, pos);
+  uint32_t sum = 0;
+  if (!file.Sum(length - pos, &sum, err)) return false;
+  *shown = sum == block.pages[page];
+  return true;
+}
+
 // Checks the file against the record's batches, from the cut on: each batch
 // begins with its first bytes (those the file holds), each block the file
 // holds whole sums as written, and no byte stands beyond them but part of the
-// block that follows. *at is where the file stops holding that run's bytes.
+// block that follows, shown to be the run's (PartShown). *at is where the file
+// stops holding that run's bytes, *unshown whether from there on it holds
+// part of a block that is not shown to be.
 bool CheckBatches(RecordLines& lines, PlatformHandle h, int64_t length,
                   int64_t cut, TargetFile::Repaired* repaired, int64_t* at,
-                  int* err) {
+                  bool* unshown, int* err) {
   int64_t pos = cut;
   std::string line;
   BatchLine batch;
@@ -556,6 +641,7 @@ bool CheckBatches(RecordLines& lines, PlatformHandle h, int64_t length,
   bool differs = false;
   while (!differs && pos < length && lines.Next(&line, err)) {
     if (!ParseBatch(line, &batch)) return false;
+    const int64_t batch_start = pos;
     std::string first(
         static_cast<size_t>(std::min<int64_t>(
             length - pos, static_cast<int64_t>(batch.first.size()))),
@@ -567,8 +653,18 @@ bool CheckBatches(RecordLines& lines, PlatformHandle h, int64_t length,
     differs = batch.first.compare(0, first.size(), first) != 0;
     for (const BatchLine::Block& block : batch.blocks) {
       if (differs || pos == length) break;
-      if (pos + block.bytes > length) {
-        // The block the run was stopped in.
+      if (block.bytes > length - pos) {
+        // The block the run was stopped in, or bytes someone added after
+        // the last whole one.
+        bool shown = false;
+        if (!PartShown(h, batch, block, batch_start, pos, length, &shown,
+                       err)) {
+          return false;
+        }
+        if (!shown) {
+          *unshown = true;
+          break;
+        }
         repaired->part_block = true;
         pos = length;
         break;
@@ -601,8 +697,7 @@ bool Judge(PlatformHandle h, RecordLines& lines, const UndoRecord& record,
   std::string after(static_cast<size_t>(std::clamp<int64_t>(
                         j.length - record.cut, 0, kCutTail)),
                     '\0');
-  if (!record.old &&
-      (id.volume != record.file.volume || id.index != record.file.index)) {
+  if (!record.old && !SameFile(id, record.file)) {
     j.finding = Finding::kOtherFile;
   } else if (j.length < record.cut) {
     j.finding = Finding::kChangedBefore;
@@ -614,16 +709,24 @@ bool Judge(PlatformHandle h, RecordLines& lines, const UndoRecord& record,
     j.finding = Finding::kChangedBefore;
   } else if (j.length == record.length && after == record.tail) {
     j.finding = Finding::kUntouched;
+  } else if (j.length < record.length &&
+             record.tail.compare(0, after.size(), after) == 0) {
+    // No block begins with the end-of-file mark that a tail does.
+    j.finding = Finding::kPartOfTheTail;
   } else if (j.length > record.cut && record.old) {
     j.finding = Finding::kUnprovable;
   } else if (j.length > record.cut) {
-    if (!CheckBatches(lines, h, j.length, record.cut, repaired, &j.at, err)) {
+    bool unshown = false;
+    if (!CheckBatches(lines, h, j.length, record.cut, repaired, &j.at, &unshown,
+                      err)) {
       // A line that is no batch line of this program's, or a failed read.
       bool unreadable = !lines.failed() && *err == 0;
       if (unreadable) j.finding = Finding::kUnreadable;
       return unreadable;
     }
-    if (j.at < j.length) j.finding = Finding::kChangedAfter;
+    if (j.at < j.length) {
+      j.finding = unshown ? Finding::kUnshownPart : Finding::kChangedAfter;
+    }
   }
   return true;
 }
@@ -640,6 +743,7 @@ Status Refusal(const Judgement& j, const UndoRecord& record,
   switch (j.finding) {
     case Finding::kUntouched:
     case Finding::kOwn:
+    case Finding::kPartOfTheTail:
       return Status();
     case Finding::kUnreadable:
       return Status::Failure(
@@ -661,16 +765,20 @@ Status Refusal(const Judgement& j, const UndoRecord& record,
           "(check the file; once it is as it should be, remove " + record_name +
               ")");
     case Finding::kChangedAfter:
+    case Finding::kUnshownPart: {
+      const std::string holds =
+          j.finding == Finding::kChangedAfter
+              ? "holds what it did not append"
+              : "ends in bytes it cannot be shown to have appended";
       return Status::Failure(
           kChanged, name,
           j.at == record.cut
-              ? "from " + cut_at +
-                    " on, where that run appended, the file holds what it "
-                    "did not append"
+              ? "from " + cut_at + " on, where that run appended, the file " +
+                    holds
               : "that run appended from " + cut_at + " on, and from offset " +
-                    std::to_string(j.at) +
-                    " on the file holds what it did not append",
+                    std::to_string(j.at) + " on the file " + holds,
           leave);
+    }
     case Finding::kUnprovable:
       return Status::Failure(
           "target file has an undo record of an older version", name,
@@ -693,9 +801,47 @@ Status TargetFile::SyncFailed(Status failure) {
 }
 
 Status TargetFile::FailRecord(const char* action, int err) const {
+  return FailRecordOf(record_, action, err);
+}
+
+Status TargetFile::FailRecordOf(const std::string& beside, const char* action,
+                                int err) const {
   return Status::Failure(
-      std::string(action) + " the undo record of target file", RecordName(),
-      PlatformReason(err));
+      std::string(action) + " the undo record of target file",
+      NameBeside(beside), PlatformReason(err));
+}
+
+// A record that a run left beside this file under another of its names (the
+// file renamed since, or a second link to it), found by the file it names;
+// its name in *beside. A record of the version before names no file, and
+// what cannot be read as a record is another name's own business.
+PlatformHandle TargetFile::OpenRecordUnderAnotherName(
+    std::string* beside) const {
+  int err = 0;
+  PlatformFileId id;
+  std::vector<std::string> names;
+  if (!PlatformIdOf(handle_, &id, &err) ||
+      !PlatformNamesBeside(*place_, kUndoSuffix, &names, &err)) {
+    return kNoHandle;
+  }
+  for (const std::string& name : names) {
+    if (name == record_) continue;
+    PlatformHandle h = PlatformOpenBeside(*place_, name, &err);
+    if (h == kNoHandle) continue;
+    HandleKind kind = HandleKind::kDevice;
+    RecordLines lines(h);
+    UndoRecord record;
+    bool of_this_file = PlatformKind(h, &kind, &err) &&
+                        kind == HandleKind::kDisk &&
+                        ReadHead(lines, &record, &err) && !record.old &&
+                        SameFile(id, record.file) && PlatformRewind(h, &err);
+    if (of_this_file) {
+      *beside = name;
+      return h;
+    }
+    PlatformClose(h, &err);
+  }
+  return kNoHandle;
 }
 
 Status TargetFile::Repair(Repaired* repaired) {
@@ -707,9 +853,12 @@ Status TargetFile::Repair(Repaired* repaired) {
   // that appends, which then says why.
   if (!discard_) PlatformRemoveBeside(*place_, record_draft_, &err);
   err = 0;
+  std::string beside = record_;
   PlatformHandle h = PlatformOpenBeside(*place_, record_, &err);
-  if (h == kNoHandle)
-    return err == 0 ? Status() : FailRecord("cannot read", err);
+  if (h == kNoHandle && err == 0) h = OpenRecordUnderAnotherName(&beside);
+  if (h == kNoHandle) {
+    return err == 0 ? Status() : FailRecordOf(beside, "cannot read", err);
+  }
   RecordLines lines(h);
   UndoRecord record;
   Judgement judgement;
@@ -718,15 +867,17 @@ Status TargetFile::Repair(Repaired* repaired) {
   judged = judged && Judge(handle_, lines, record, &judgement, repaired, &err);
   int ignored = 0;
   PlatformClose(h, &ignored);
-  if (lines.failed()) return FailRecord("cannot read", err);
+  if (lines.failed()) return FailRecordOf(beside, "cannot read", err);
   if (!judged && judgement.finding != Finding::kUnreadable) {
     return Fail("cannot read", err);
   }
-  Status refused = Refusal(judgement, record, name_, RecordName());
+  Status refused = Refusal(judgement, record, name_, NameBeside(beside));
   if (!refused.ok()) return refused;
-  bool own = judgement.finding == Finding::kOwn;
+  bool own = judgement.finding == Finding::kOwn ||
+             judgement.finding == Finding::kPartOfTheTail;
   if (own) {
-    repaired->cut_bytes = judgement.length - record.cut;
+    repaired->cut_bytes =
+        judgement.finding == Finding::kOwn ? judgement.length - record.cut : 0;
     repaired->tail_bytes = record.tail.size();
   }
   if (discard_) return Status();
@@ -736,13 +887,13 @@ Status TargetFile::Repair(Repaired* repaired) {
               !PlatformSync(handle_, &err) || !PlatformRewind(handle_, &err))) {
     return SyncFailed(Fail("cannot write", err));
   }
-  if (!PlatformRemoveBeside(*place_, record_, &err)) {
-    return FailRecord("cannot remove", err);
+  if (!PlatformRemoveBeside(*place_, beside, &err)) {
+    return FailRecordOf(beside, "cannot remove", err);
   }
   if (!PlatformSyncFolder(*place_, &err)) {
     return SyncFailed(
         Status::Failure("cannot remove the undo record of target file",
-                        RecordName(), PlatformReason(err), kMayComeBack));
+                        NameBeside(beside), PlatformReason(err), kMayComeBack));
   }
   return Status();
 }
@@ -871,9 +1022,11 @@ Status TargetFile::MakeUndoRecord() {
       !SumBefore(handle_, record.cut, record.summed, &record.sum, &err)) {
     return Fail("cannot read", err != 0 ? err : kErrShortWrite);
   }
-  std::string text = UndoText(record) + BatchText(out_, block_ends_);
+  std::string text =
+      UndoText(record) + BatchText(out_, block_ends_, appended_from_);
+  // What is in the way is the draft, which is what the failure names.
   if (!PlatformRemoveBeside(*place_, record_draft_, &err)) {
-    return FailRecord("cannot make", err);
+    return FailRecordOf(record_draft_, "cannot make", err);
   }
   PlatformHandle h = PlatformCreateBeside(*place_, record_draft_, &err);
   if (h == kNoHandle) return FailRecord("cannot make", err);
@@ -908,7 +1061,8 @@ Status TargetFile::MakeUndoRecord() {
 // The line of a batch after the first, before it is appended.
 Status TargetFile::RecordBatch() {
   if (!record_made_) return Status();
-  std::string line = BatchText(out_, block_ends_);
+  std::string line =
+      BatchText(out_, block_ends_, appended_ ? length_ : appended_from_);
   int err = 0;
   if (!PlatformWriteAll(record_handle_, line.data(), line.size(), &err)) {
     return FailRecord("cannot write", err);
@@ -949,6 +1103,11 @@ Status TargetFile::WriteBlocks(size_t* landed) {
   size_t blocks = block_ends_.size();
   if (write_refused_ != 0) return Fail("cannot write", write_refused_);
   if (discard_) {
+    // The real run would stop at making the record before its first block.
+    int err = 0;
+    if (disk_ && place_->room_beside && !PlatformMayMakeBeside(*place_, &err)) {
+      return FailRecord("cannot make", err);
+    }
     *landed = blocks;
     return Status();
   }

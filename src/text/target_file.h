@@ -78,9 +78,12 @@ class TargetFile {
   // file comment). A dry run changes nothing, and tells what a real run would
   // cut. A file that does not hold exactly what that run found and appended
   // (another file under the name, bytes changed before the point it appended
-  // at, bytes after it that it did not write) is refused untouched, the
-  // record kept, and so is one with a record of the version before that shows
-  // bytes appended, which it cannot tell as that run's.
+  // at, bytes after it that it did not write or that end in part of a block
+  // not shown to be its own) is refused untouched, the record kept, and so is
+  // one with a record of the version before that shows bytes appended, which
+  // it cannot tell as that run's. A record left beside
+  // the file under another of its names (renamed since, a second link) is
+  // found by the file it names, and serves the same way.
   struct Repaired {
     int64_t cut_bytes = -1;    // taken off the end; -1: nothing to repair
     int64_t whole_blocks = 0;  // whole blocks among them
@@ -137,6 +140,10 @@ class TargetFile {
   Status RecordBatch();
   Status RemoveUndoRecord();
   Status FailRecord(const char* action, int err) const;
+  Status FailRecordOf(const std::string& beside, const char* action,
+                      int err) const;
+  std::string NameBeside(const std::string& beside) const;
+  intptr_t OpenRecordUnderAnotherName(std::string* beside) const;
   Status SyncFailed(Status failure);
   Status WriteBlocks(size_t* landed);
 
