@@ -580,6 +580,7 @@ int Marks(const std::string& out, char mark) {
 
 namespace {
 
+// The FNV-1a sum the version before wrote into its records.
 std::string OldSum(const std::string& bytes) {
   uint64_t h = 14695981039346656037ull;
   for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;

@@ -508,30 +508,6 @@ TEST(UndoRecord, FileToldByItsInodeAndBirth) {
   }
 }
 
-// The FNV-1a sum the version before wrote into its records.
-std::string OldSum(const std::string& bytes) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx",
-                static_cast<unsigned long long>(h));
-  return text;
-}
-
-std::string OldRecord(const std::string& found, size_t cut) {
-  std::string tail;
-  for (unsigned char c : found.substr(cut)) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", c);
-    tail += hex;
-  }
-  size_t summed = std::min<size_t>(cut, 4096);
-  return "ovx2bbs undo record 1\nlength " + std::to_string(found.size()) +
-         "\ncut " + std::to_string(cut) + "\nsum " + std::to_string(summed) +
-         " " + OldSum(found.substr(cut - summed, summed)) + "\ntail " + tail +
-         "\n";
-}
-
 // A record of the version before names no file and none of the bytes its run
 // appended: it can show that the file is as its run found it, or that only the
 // cut was made, never that bytes after the cut are its run's.
