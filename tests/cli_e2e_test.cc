@@ -16,7 +16,7 @@ const std::string kUsage = std::string(kTitle) +
                            "convert to Tornado 1.x BBS\r\n  -M - convert to "
                            "Maximus 3.x BBS\r\n";
 
-const char kVersion[] = "ovx2bbs 1.2.1\r\n";
+const char kVersion[] = "ovx2bbs 1.3.0\r\n";
 
 class CommandLine : public testing::TestWithParam<E2eCase> {};
 
