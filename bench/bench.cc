@@ -8,6 +8,9 @@
 // what it appended; the floor of a rerun is looking at every byte of both once
 // (`LC_ALL=C wc -l list file`).
 //
+// Up to a million areas, a third row ("check") times --check against the
+// file the second found complete, every path the same.
+//
 //   ovx2bbs_bench [--max AREAS] [--repeat N] [--dir DIR]
 //
 // --max 1000000 leaves out the 10,000,000-area rows (about 8 GB of files and
@@ -69,16 +72,22 @@ Measure InChild(Fn fn) {
   return m;
 }
 
+// Runs the program with one option before the three arguments, or none.
 Measure Convert(const std::string& source, const std::string& target,
-                const char* sw, bool verbose = false) {
+                const char* sw, const char* option = nullptr) {
   return InChild([&] {
     const char* argv[] = {"ovx2bbs", source.c_str(), target.c_str(), sw,
                           nullptr};
-    const char* verbose_argv[] = {"ovx2bbs",      "-v", source.c_str(),
-                                  target.c_str(), sw,   nullptr};
-    return verbose ? RunConverter(5, verbose_argv) : RunConverter(4, argv);
+    const char* option_argv[] = {"ovx2bbs",      option, source.c_str(),
+                                 target.c_str(), sw,     nullptr};
+    return option != nullptr ? RunConverter(5, option_argv)
+                             : RunConverter(4, argv);
   });
 }
+
+// A check keeps the name and path of every area of the file, beyond the
+// hashes a run keeps: its rows go up to this many areas.
+constexpr int64_t kMostChecked = 1000000;
 
 Measure CountWords(const std::string& source, const std::string& target) {
   return InChild([&] {
@@ -152,7 +161,7 @@ int main(int argc, char** argv) {
     for (char& c : title) c = static_cast<char>(std::tolower(c));
     const std::string sw = std::string("-") + layout->switches[0];
     const char* kind[] = {sw.c_str(), title.c_str()};
-    double previous[2] = {0, 0};
+    double previous[3] = {0, 0, 0};
     for (int64_t areas = 1000; areas <= max_areas; areas *= 10) {
       std::string source = work + "/ovxareas.ini";
       std::string target = work + "/filearea";
@@ -161,7 +170,8 @@ int main(int argc, char** argv) {
         return 1;
       }
       std::remove(target.c_str());
-      for (int run = 0; run < 2; ++run) {
+      const int runs = areas <= kMostChecked ? 3 : 2;
+      for (int run = 0; run < runs; ++run) {
         Measure m;
         int64_t before = 0;
         int64_t after = 0;
@@ -170,7 +180,8 @@ int main(int argc, char** argv) {
           // nothing.
           if (run == 0) std::remove(target.c_str());
           before = FileSize(target);
-          Measure one = Convert(source, target, kind[0]);
+          Measure one =
+              Convert(source, target, kind[0], run == 2 ? "--check" : nullptr);
           after = FileSize(target);
           if (one.status != 0) {
             std::fprintf(stderr, "ovx2bbs_bench: run failed with status %d\n",
@@ -186,7 +197,7 @@ int main(int argc, char** argv) {
         if (run == 0) {
           std::string listed = target + ".listed";
           std::remove(listed.c_str());
-          Measure v = Convert(source, listed, kind[0], true);
+          Measure v = Convert(source, listed, kind[0], "-v");
           std::remove(listed.c_str());
           if (v.status != 0) {
             std::fprintf(stderr,
@@ -232,10 +243,12 @@ int main(int argc, char** argv) {
             "%-10s %9lld %-7s %8.3f %12.0f %8.1f %8.1f %8s %8.3f %8.2f %9s %9s "
             "%8.3f %8.2f %6s\n",
             kind[1], static_cast<long long>(areas),
-            run == 0 ? "new" : "present", m.seconds, areas / m.seconds,
-            mb / m.seconds, m.peak_mb, verbose_mb, floor.seconds,
-            m.seconds / floor.seconds, durable_seconds, durable_ratio,
-            wc.seconds, m.seconds / wc.seconds, growth);
+            run == 0   ? "new"
+            : run == 1 ? "present"
+                       : "check",
+            m.seconds, areas / m.seconds, mb / m.seconds, m.peak_mb, verbose_mb,
+            floor.seconds, m.seconds / floor.seconds, durable_seconds,
+            durable_ratio, wc.seconds, m.seconds / wc.seconds, growth);
         std::fflush(stdout);
       }
       std::remove(source.c_str());

@@ -32,6 +32,12 @@ for bad in (b"\xe0\x80\x8a", b"\xe0\x80\xa2", b"\xe0\x80\x9a", b"\xe0\x80\x9b",
                    b"Name Hijacked\r\nAREA u c:\\u" + bad + b"etc\\ DESC Upload\r\n")
 sources.append(bom + b"AREA n c:\\n\\ DESC No\xc2\xa0break \xc2\xa0space\xc2\xa0\r\n")
 sources.append(bom + b"AREA s c:\\s\\ DESC " + "\u2550".encode() * 84 + b" x yz\r\n")
+# Characters code page 866 lacks: substitutes (to ASCII, to a letter of its own,
+# a blank, nothing) in a name, a tag and a path, and one with none.
+sources.append(bom + "AREA caf\u00e9 c:\\\u2014\\ DESC \u201cFoo\u201d \u2014 \u0491\u2026"
+               "\u202f\u00ad\u2003end\u2007\r\nAREA t\u2007 c:\\t\\ DESC \u2603\r\n".encode())
+# A "%" where SILT begins a remark, and an environment variable to Tornado.
+sources.append(b"AREA p c:\\a%b\\ DESC 100% free AREA e c:\\%temp%\\ DESC Env\r\n")
 cp866_files = [b"[FileArea]\r\nName \"\x8e\xab\xa4\"\r\n",
                b"FileArea 1\r\n   Desc \x8e\xab\xa4\r\nEnd FileArea\r\n"]
 # Synchronet files: a library with a code prefix, areas found by area_tag, by
@@ -39,7 +45,22 @@ cp866_files = [b"[FileArea]\r\nName \"\x8e\xab\xa4\"\r\n",
 synchronet_files = [b"[lib:FidoNet]\ncode_prefix=FN_\n[dir:FidoNet:T]\narea_tag=t\n"
                     b"[dir:FidoNet:GAMES]\nname=Dos games\n;area_tag=x\n",
                     b"[lib:Main]\r\n[dir:Main:TAG]\r\n[dir:Other:X]\r\n"]
-targets = [b""] + cp866_files + synchronet_files + [t[:4096] for t in texts]
+# A file whose first window is ASCII, its charset told past it; a Maximus file
+# that ends inside an area.
+ascii_start = b"; " + b"a" * 70000 + b"\r\n"
+targets = ([b""] + cp866_files + synchronet_files + [ascii_start + f for f in cp866_files] +
+           [b"FileArea 1\r\n   Desc Open\r\n"] + [t[:4096] for t in texts])
+# Paths at and past what the BBS reads of a line or keeps of a value (103
+# bytes in a Maximus area, 71 for a Tornado file list), one ending in END
+# that SILT would read as the end of the area, one holding a "%"; and a file
+# whose first window ends inside a code page 866 letter shaped as a UTF-8
+# lead byte.
+for length in (71, 72, 103, 104):
+    sources.append(b"AREA l c:\\" + b"a" * (length - 7) + b"\\end\r\nAREA s c:\\s\\\r\n")
+sources.append(b"AREA p c:\\50%off\\ DESC Sale\r\n")
+old_area = b"[FileArea]\r\nName \"Old\"\r\n"
+cut_file = old_area + b"; " + b"a" * (65535 - len(old_area) - 2) + b"\xe0\xe3\r\n"
+targets.append(cut_file)
 (out / "run").mkdir(parents=True, exist_ok=True)
 for i, (source, target, switch) in enumerate(itertools.product(sources, targets, (0, 1, 2))):
     seed = bytes([switch]) + len(source).to_bytes(2, "little") + source + target

@@ -158,9 +158,10 @@ int Run(const MemFile& source, const MemFile& target,
   return RunConverter(static_cast<int>(argv.size()) - 1, argv.data());
 }
 
-// The charset the first run wrote in when the target told none: the list's.
-// The second run is told it, since code page 866 bytes that a fuzzer makes up
-// may well read as UTF-8 once they are the target's first bytes.
+// The charset the first run wrote in when the target's start told none: the
+// one its bytes past that start tell, else the list's. The second run is told
+// it, since code page 866 bytes that a fuzzer makes up may well read as UTF-8
+// once they are the target's first bytes.
 const char* WrittenCharset(const MemFile& source, const MemFile& target) {
   InputFile list;
   InputFile file;
@@ -168,7 +169,10 @@ const char* WrittenCharset(const MemFile& source, const MemFile& target) {
       !file.Open(target.name, "target file").ok() || !file.AsciiOnlyStart()) {
     return nullptr;
   }
-  return CharsetName(list.charset());
+  bool told = false;
+  Charset past = Charset::kCp866;
+  if (!file.CharsetPastStart(&told, &past).ok()) return nullptr;
+  return CharsetName(told ? past : list.charset());
 }
 
 }  // namespace

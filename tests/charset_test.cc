@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "e2e.h"
 
 namespace {
@@ -39,7 +41,9 @@ TEST(ConvertText, BothWays) {
        Converted::kLacking},
       {"LastCodePoint", "\xF4\x8F\xBF\xBF", kUtf8, kUtf8, "\xF4\x8F\xBF\xBF",
        Converted::kWhole},
-      {"Euro", "5\xE2\x82\xAC", kUtf8, kCp866, "5?", Converted::kLacking},
+      {"Snowman", "5\xE2\x98\x83", kUtf8, kCp866, "5?", Converted::kLacking},
+      // Written as its substitute, which code page 866 holds.
+      {"Euro", "5\xE2\x82\xAC", kUtf8, kCp866, "5EUR", Converted::kWhole},
       // A lead byte without its continuation is one "?", and what follows it
       // is read again.
       {"BrokenSequence",
@@ -71,7 +75,7 @@ TEST(ConvertText, BothWays) {
       {"LeadAboveF4", "\xF5\x80\x80\x80", kUtf8, kUtf8, "????",
        Converted::kNotUtf8},
       // Bytes of no character outweigh a character the other charset lacks.
-      {"InvalidAndLacking", "\xE2\x82\xAC\xFF", kUtf8, kCp866, "??",
+      {"InvalidAndLacking", "\xE2\x98\x83\xFF", kUtf8, kCp866, "??",
        Converted::kNotUtf8},
   };
   for (const auto& r : rows) {
@@ -80,6 +84,140 @@ TEST(ConvertText, BothWays) {
     EXPECT_EQ(ConvertText(r.text, r.from, r.to, &out), r.result);
     EXPECT_EQ(Visible(out), Visible(r.out));
   }
+}
+
+// What code page 866 lacks is written as its substitute, the first of the
+// table's that code page 866 holds: plain ASCII, or a character of its own
+// tried before it. Each character is told of once, in the order it came;
+// into UTF-8 nothing needs one.
+TEST(ConvertText, Substitutes) {
+  constexpr Charset kCp866 = Charset::kCp866;
+  constexpr Charset kUtf8 = Charset::kUtf8;
+  struct {
+    const char* name;
+    std::string text;
+    Charset to;
+    std::string out;
+    std::vector<uint32_t> made;
+    std::vector<uint32_t> lacking;
+  } rows[] = {
+      {"Dashes",
+       "a\xE2\x80\x90"
+       "b\xE2\x80\x93"
+       "c\xE2\x80\x94"
+       "d\xE2\x80\x95"
+       "e\xE2\x88\x92",
+       kCp866,
+       "a-b-c-d-e-",
+       {0x2010, 0x2013, 0x2014, 0x2015, 0x2212},
+       {}},
+      // '"' would end the word in a list and the value in a Tornado block.
+      {"Quotes",
+       "\xE2\x80\x9C"
+       "a\xE2\x80\x9D \xE2\x80\x9E"
+       "b\xE2\x80\x9F \xC2\xAB"
+       "c\xC2\xBB \xE2\x80\x98"
+       "d\xE2\x80\x99",
+       kCp866,
+       "'a' 'b' 'c' 'd'",
+       {0x201C, 0x201D, 0x201E, 0x201F, 0x00AB, 0x00BB, 0x2018, 0x2019},
+       {}},
+      {"EllipsisAndSpaces",
+       "a\xE2\x80\xA6\xE2\x80\xAF\xE2\x80\x87z",
+       kCp866,
+       "a...  z",
+       {0x2026, 0x202F, 0x2007},
+       {}},
+      {"LatinLetters",
+       "\xC3\xA9\xC3\x9F\xC3\xA6\xC3\x98\xC5\x81\xC5\x92\xC3\xB1\xC5\xBD",
+       kCp866,
+       "essaeOLOEnZ",
+       {0xE9, 0xDF, 0xE6, 0xD8, 0x141, 0x152, 0xF1, 0x17D},
+       {}},
+      {"SignsAndBullet",
+       "\xC2\xA9\xC2\xAE\xE2\x84\xA2\xE2\x80\xA2",
+       kCp866,
+       "(C)(R)(TM)\xF9",
+       {0xA9, 0xAE, 0x2122, 0x2022},
+       {}},
+      // A letter code page 866 has before the plain ASCII one.
+      {"CyrillicFirst",
+       "\xD2\x91\xD2\x90 5\xE2\x82\xBD",
+       kCp866,
+       "\xA3\x83 5\xE0\xE3\xA1.",
+       {0x491, 0x490, 0x20BD},
+       {}},
+      // Left out, and named once however often it comes.
+      {"SoftHyphenTwice",
+       "a\xC2\xAD"
+       "b\xC2\xAD"
+       "c",
+       kCp866,
+       "abc",
+       {0xAD},
+       {}},
+      // What code page 866 holds needs none: "№", the degree sign, "Ё".
+      {"Cp866Has",
+       "\xE2\x84\x96\xC2\xB0\xD0\x81",
+       kCp866,
+       "\xFC\xF8\xF0",
+       {},
+       {}},
+      {"NoneForSome",
+       "\xE2\x98\x83\xE2\x80\x94\xF0\x9F\x98\x80\xE2\x98\x83",
+       kCp866,
+       "?-??",
+       {0x2014},
+       {0x2603, 0x1F600}},
+      {"Utf8HasThemAll",
+       "\xE2\x80\x94\xC3\xA9\xE2\x98\x83",
+       kUtf8,
+       "\xE2\x80\x94\xC3\xA9\xE2\x98\x83",
+       {},
+       {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string out;
+    Substitutions noted;
+    EXPECT_EQ(ConvertText(r.text, Charset::kUtf8, r.to, &out, &noted),
+              r.lacking.empty() ? Converted::kWhole : Converted::kLacking);
+    EXPECT_EQ(Visible(out), Visible(r.out));
+    EXPECT_EQ(noted.made, r.made);
+    EXPECT_EQ(noted.lacking, r.lacking);
+  }
+}
+
+// Every substitute can stand in a word of the list and a value of a block:
+// no '"', ";" or control byte, and into code page 866 whole. Every Latin
+// letter with marks of Latin-1 and Latin Extended-A has one, named.
+TEST(ConvertText, SubstitutesAreWordsOfTheList) {
+  int found = 0;
+  for (uint32_t cp = 0xA0; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp < 0xE000) continue;
+    std::string substitute;
+    bool has = SubstituteOf(cp, Charset::kCp866, &substitute);
+    bool letter = (cp >= 0xC0 && cp < 0x180 && cp != 0xD7 && cp != 0xF7);
+    if (letter) {
+      EXPECT_TRUE(has) << std::hex << cp;
+    }
+    if (!has) continue;
+    ++found;
+    SCOPED_TRACE(CharacterNamed(cp));
+    EXPECT_GT(CharacterNamed(cp).size(), 7u);
+    for (unsigned char c : substitute) {
+      EXPECT_TRUE(c >= 0x20 && c != 0x7F && c != '"' && c != ';') << int(c);
+    }
+    std::string in_utf8;
+    ConvertText(substitute, Charset::kCp866, Charset::kUtf8, &in_utf8);
+    std::string back;
+    EXPECT_EQ(ConvertText(in_utf8, Charset::kUtf8, Charset::kCp866, &back),
+              Converted::kWhole);
+    EXPECT_EQ(Visible(back), Visible(substitute));
+  }
+  EXPECT_GT(found, 0);
+  EXPECT_EQ(CharacterNamed(0x2014), "U+2014 EM DASH");
+  EXPECT_EQ(CharacterNamed(0x1F600), "U+1F600");
 }
 
 TEST(Escaped, ControlBytesOnly) {

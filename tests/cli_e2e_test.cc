@@ -12,7 +12,7 @@ namespace {
 
 const std::string kUsage = UsageText();
 
-const char kVersion[] = "ovx2bbs 1.2.1\r\n";
+const char kVersion[] = "ovx2bbs 1.3.0\r\n";
 
 class CommandLine : public testing::TestWithParam<E2eCase> {};
 
@@ -68,12 +68,13 @@ const E2eCase kCommandLines[] = {
      {{"tgt", Tornado("Old", "/srv/b/") + Tornado("Apps", "C:\\A\\")}}},
     {"VerboseMaximusGivesNumbers",
      {"--verbose", "src", "tgt", "-M"},
-     {{"src", kList + "AREA b c:\\b\\\r\n"}, {"tgt", "FileArea 7\r\n"}},
+     {{"src", kList + "AREA b c:\\b\\\r\n"},
+      {"tgt", "FileArea 7\r\nEnd FileArea\r\n"}},
      Console("++") +
          "Added:\r\n      1  \"Apps\"  C:\\A\\\r\n      2  \"B\"  C:\\B\\\r\n",
      "",
      0,
-     {{"tgt", "FileArea 7\r\n" + Maximus(1, "Apps", "C:\\A\\") +
+     {{"tgt", "FileArea 7\r\nEnd FileArea\r\n" + Maximus(1, "Apps", "C:\\A\\") +
                   Maximus(2, "B", "C:\\B\\")}}},
     // Warnings name the list's line where the area's AREA stands; the run and
     // its status go on as before.
@@ -639,8 +640,8 @@ TEST(FailureLine, StartsOnItsOwnLineAfterMarks) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Visible(r.out),
             Visible(std::string(kTitle) +
-                    "\xB0\r\novx2bbs: cannot write target file: tgt: File too "
-                    "large\n"));
+                    "\xB0\r\novx2bbs: cannot make the undo record of target "
+                    "file: tgt.ovx2bbs-undo: File too large\n"));
   EXPECT_EQ(ReadBytes(dir / "tgt"), before);
 }
 

@@ -29,7 +29,7 @@ std::string Repeat(const std::string& s, int times) {
   return all;
 }
 const std::string kCyrillic150 = Repeat("\xD1\x8F", 150);  // ya, two bytes
-const std::string kLongPath = "C:\\" + std::string(250, 'P') + "\\";
+const std::string kLongPath = "C:\\" + std::string(67, 'P') + "\\";
 
 class Conversion : public testing::TestWithParam<E2eCase> {};
 
@@ -175,11 +175,13 @@ const E2eCase kTornadoCases[] = {
          "AREA t p DESC " + std::string(71, 'u') + "\xD0\xAF\xD0\xAF", "", "+",
          Tornado(std::string(71, 'u'), "P"), NotDirectory(1, "p", "T")),
     // A short word that happens to look like UTF-8 in a list that is not.
-    Case("Cp866ListWithUtf8LookingWord", "-T",
-         "AREA \xD0\xB0\xA0 p\r\nAREA \xE0\xAF q\r\n", "", "++",
-         Tornado("\xD0\xB0\x80", "P") + Tornado("\x90\x8F", "Q"),
-         NotDirectory(1, "p", "\xD0\xB0\x80") +
-             NotDirectory(2, "q", "\x90\x8F")),
+    Case(
+        "Cp866ListWithUtf8LookingWord", "-T",
+        "AREA \xD0\xB0\xA0 p\r\nAREA \xE0\xAF q\r\n", "", "++",
+        Tornado("\xD0\xB0\x80", "P") + Tornado("\x90\x8F", "Q"),
+        NotDirectory(
+            1, "p", Shown("\xE2\x95\xA8\xE2\x96\x91\xD0\x90", "\xD0\xB0\x80")) +
+            NotDirectory(2, "q", Shown("\xD0\xA0\xD0\x9F", "\x90\x8F"))),
     // A lead byte followed by what cannot continue it is not UTF-8.
     Case("Cp866ListWithUtf8LeadByte", "-T", "AREA \xE0\xE3\xE1 c:\\a\\", "",
          "+", Tornado("\x90\x93\x91", "C:\\A\\")),
@@ -250,9 +252,11 @@ const E2eCase kTornadoCases[] = {
          "; " + std::string(65527, 'a') + "\r\nAREA \xEF\xBB\xBFx c:\\a\\", "",
          "+", Tornado("\x9F\xBB\xBFX", "C:\\A\\")),
     // A word cut at 255 bytes inside a character, right before a remark.
-    Case("Utf8PathCutOnCharacterBeforeRemark", "-T",
-         "AREA t /x" + kCyrillic150 + ";remark\r\n", "", "+",
-         Tornado("T", "/x" + kCyrillic150.substr(0, 252))),
+    Case("Utf8PathEndsBeforeRemark", "-T",
+         "AREA t /x" + kCyrillic150.substr(0, 60) + ";remark\r\n", "", "+",
+         Tornado("T", "/x" + kCyrillic150.substr(0, 60))),
+    // The longest path the Tornado block holds: its file list fills the 80
+    // bytes Tornado keeps of one.
     Case("LongPathWrittenWhole", "-T", "AREA t " + kLongPath, "", "+",
          Tornado("T", kLongPath)),
     // Any last byte but a line end gets one before the first block, a 0 too.
@@ -390,37 +394,40 @@ const E2eCase kMaximusCases[] = {
     Case("NumberInUseIsSkipped", "-M", "AREA t p\r\n",
          "FileArea 1\r\nDesc a\r\nFileArea 4\r\nDesc b\r\nFileArea 2\r\nDesc "
          "c\r\n"
-         "FileArea 5\r\n",
+         "FileArea 5\r\nEnd FileArea\r\n",
          "+", Maximus(6, "T", "P"), NotDirectory(1, "p", "T")),
     Case("NumberComparedAsWritten", "-M", "AREA t p\r\n",
-         "FileArea 01\r\nDesc a\r\n", "+", Maximus(2, "T", "P"),
+         "FileArea 01\r\nDesc a\r\nEnd FileArea\r\n", "+", Maximus(2, "T", "P"),
          NotDirectory(1, "p", "T")),
     // Every digit is read: numbers 2 to 10 in use (in any order) leave 11.
     Case("EveryDigitOfANumberRead", "-M", "AREA t c:\\t\\\r\n",
          "FileArea 1\r\nDesc a\r\nFileArea 10\r\nFileArea 9\r\nFileArea "
          "8\r\nFileArea 7\r\nFileArea 6\r\nFileArea 5\r\nFileArea "
-         "4\r\nFileArea 3\r\nFileArea 2\r\n",
+         "4\r\nFileArea 3\r\nFileArea 2\r\nEnd FileArea\r\n",
          "+", Maximus(11, "T", "C:\\T\\")),
     // The number must stand on the "FileArea" line: a line of its own is not
     // one.
     Case("NumberOnTheNextLineNotCounted", "-M", "AREA t c:\\t\\\r\n",
-         "FileArea\r\n2\r\nDesc a\r\n", "+", Maximus(2, "T", "C:\\T\\")),
+         "FileArea\r\n2\r\nDesc a\r\nEnd FileArea\r\n", "+",
+         Maximus(2, "T", "C:\\T\\")),
     // "02" is not how 2 is written, so number 2 is still free.
     // A word that is not all digits is no number, whatever its bytes add up
     // to (":" stands right after "9").
     Case("WordWithAColonIsNoNumber", "-M", "AREA t c:\\t\\\r\n",
-         kNineAreas + "FileArea :\r\n", "+", Maximus(10, "T", "C:\\T\\")),
+         kNineAreas + "FileArea :\r\nEnd FileArea\r\n", "+",
+         Maximus(10, "T", "C:\\T\\")),
     Case("LeadingZeroIsNotTheNumber", "-M", "AREA t c:\\t\\\r\n",
-         "FileArea 02\r\nDesc a\r\n", "+", Maximus(2, "T", "C:\\T\\")),
+         "FileArea 02\r\nDesc a\r\nEnd FileArea\r\n", "+",
+         Maximus(2, "T", "C:\\T\\")),
     Case("PresentNameNotAdded", "-M", "AREA t p DESC Two\r\n", kThreeAreas, ".",
          "", NotDirectory(1, "p", "T")),
     Case("OtherLetterCaseIsNew", "-M", "AREA t p DESC two\r\n", kThreeAreas,
          "+", Maximus(4, "two", "P"), NotDirectory(1, "p", "T")),
     Case("DescInRemarkNotCounted", "-M", "AREA t p\r\n",
-         "; Desc old\r\nFileArea 1\r\n   Desc One ; first\r\n", "+",
+         "; Desc old\r\nFileArea 1\r\n   Desc One ; first\r\nEnd\r\n", "+",
          Maximus(2, "T", "P"), NotDirectory(1, "p", "T")),
     Case("DescOutsideLineStartNotCounted", "-M", "AREA t p\r\n",
-         "FileArea 1\r\n% `Desc' is the name\r\n   Desc One\r\n", "+",
+         "FileArea 1\r\n% `Desc' is the name\r\n   Desc One\r\nEnd\r\n", "+",
          Maximus(2, "T", "P"), NotDirectory(1, "p", "T")),
     Case("NameWithDownloadStillMatches", "-M",
          "AREA t p DESC Download and upload\r\n",
@@ -439,10 +446,56 @@ const E2eCase kMaximusCases[] = {
              Warning(1,
                      "area B is not added: an earlier area of this list has "
                      "the same name, \"X\"")),
+    // SILT ends an area at the first line whose first word is End, a "%" on
+    // it beginning a remark; a FileArea line inside an area is passed over.
+    Case("EndWithRemarkClosesTheArea", "-M", "AREA t c:\\t\\\r\n",
+         "FileArea 1\r\nDesc a\r\nend%of one\r\n", "+",
+         Maximus(2, "T", "C:\\T\\")),
+    Case("FileAreaInsideAnAreaClosedByItsEnd", "-M", "AREA t c:\\t\\\r\n",
+         "FileArea 1\r\nDesc a\r\nFileArea 2\r\nEnd\r\n", "+",
+         Maximus(3, "T", "C:\\T\\")),
 };
 
 INSTANTIATE_TEST_SUITE_P(Maximus, Conversion, testing::ValuesIn(kMaximusCases),
                          RowName());
+
+// A file that ends inside a Maximus area (a FileArea line with no End line
+// after it: being written, cut short) would take the blocks appended as more
+// lines of that area: SILT gives it their description and paths, and the
+// areas appended are lost. It is refused, untouched, also when the area
+// left open is not the first; a remark that says "End" closes nothing.
+TEST(OpenArea, FileEndingInsideOneRefused) {
+  const struct {
+    const char* name;
+    std::string file;
+    int line;
+  } rows[] = {
+      {"Only", "FileArea 1\r\n   Desc Old\r\n   Download C:\\OLD\\\r\n", 1},
+      {"AfterAClosedOne",
+       "FileArea 1\r\nDesc a\r\nEnd FileArea\r\n\r\nfilearea 2\r\nDesc b\r\n",
+       5},
+      {"RemarkSayingEnd",
+       "FileArea 1\r\nDesc a\r\n% End\r\n   ; End FileArea\r\n", 1},
+  };
+  for (const auto& row : rows) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"src", "tgt", "-M"},
+          std::vector<std::string>{"-n", "src", "tgt", "-M"}}) {
+      SCOPED_TRACE(std::string(row.name) + " " + args[0]);
+      CheckCase({row.name,
+                 args,
+                 {{"src", "AREA new c:\\new\\ DESC New files\r\n"},
+                  {"tgt", row.file}},
+                 kTitle,
+                 "ovx2bbs: target file ends inside an area: tgt: line " +
+                     std::to_string(row.line) +
+                     " opens a FileArea that no End line closes (the blocks "
+                     "appended would be read as lines of it)\n",
+                 1,
+                 {}});
+    }
+  }
+}
 
 // On a terminal that shows UTF-8 the marks are the shade characters themselves;
 // on any other terminal they stay the code page bytes.

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e.h"
 #include "targets/layout.h"
@@ -173,9 +176,10 @@ struct Outcome {
 };
 
 Outcome RunIn(const std::string& dir, const std::string& sw,
-              const char* program) {
+              const char* program, std::vector<std::string> env = {}) {
   RunOptions options;
   options.program = program;
+  options.env = std::move(env);
   Outcome o;
   o.run = RunProgram(dir, {"src", "tgt", sw}, options);
   o.target = ReadBytes(dir + "/tgt");
@@ -222,10 +226,17 @@ TEST(Differential, IndexedTargetsMatchRereading) {
     std::string data = target ? target->substr(0, target->find('\x1A')) : "";
     bool host_crlf = TestingWindowsBuild() && layout.host_line_ends &&
                      data.find_first_of("\r\n") == std::string::npos;
+    // The Windows build, whose console's code page is neither UTF-8 nor 866
+    // here, shows the names in its warnings as the file holds them: code page
+    // 866, as the generated lists and files are. The reference shows them so
+    // under a locale that names that charset, and in UTF-8 under none.
+    std::vector<std::string> reference_env;
+    if (TestingWindowsBuild()) reference_env = {"LC_ALL=ru_RU.CP866"};
     for (int run = 1; run <= 2; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
       ExpectSame(RunIn(indexed.path(), sw, "OVX2BBS"),
-                 RunIn(reference.path(), sw, "OVX2BBS_REREAD"), host_crlf);
+                 RunIn(reference.path(), sw, "OVX2BBS_REREAD", reference_env),
+                 host_crlf);
       if (HasFailure()) return;  // one case in full says more than many
     }
   }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,17 @@ std::optional<std::string> ReadBytes(const std::string& path) {
 }
 
 namespace {
+
+// A child starts with no locale named, as under cron, and takes what its test
+// sets. Wine, though, words its own failure reasons by these variables (the
+// Windows program itself goes by the console's code page), so under wine they
+// stay fixed at one value, whatever the machine running the tests has.
+void ForgetLocale() {
+  for (const char* setting : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    unsetenv(setting);
+  }
+  if (TestingWindowsBuild()) setenv("LANG", "C.UTF-8", 1);
+}
 
 bool IsReference(const char* program_setting) {
   return std::string(program_setting) == "OVX2BBS_REREAD";
@@ -173,6 +185,17 @@ std::string NobodyCannotRun() {
   return CopyForNobody().why();
 }
 
+std::string RightsCannotBeRefused() {
+  if (TestingWindowsBuild()) {
+    return "wine runs only from a prefix of the user's own, not as nobody";
+  }
+  if (geteuid() == 0 && !NobodyCannotRun().empty()) {
+    return "root may write anything, and a run as nobody cannot be made: " +
+           NobodyCannotRun();
+  }
+  return "";
+}
+
 std::vector<std::string> ProgramCommand(const char* program_setting) {
   std::vector<std::string> command;
   // The reference program is always the one built beside the tests.
@@ -191,6 +214,10 @@ bool TestingWindowsBuild() {
   std::string program = ProgramPath("OVX2BBS");
   return program.size() > 4 &&
          program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+std::string Shown(const std::string& utf8, const std::string& held) {
+  return TestingWindowsBuild() ? held : utf8;
 }
 
 std::string Reason(Why why) {
@@ -262,6 +289,13 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
         setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {
       _exit(123);
     }
+  }
+  // What the program writes for a person depends on the locale: every run
+  // starts with none named, as under cron, and takes what the test sets.
+  if (options.env_cleared) {
+    clearenv();
+  } else {
+    ForgetLocale();
   }
   for (const auto& setting : options.env) {
     putenv(const_cast<char*>(setting.c_str()));
@@ -364,6 +398,7 @@ RunResult RunOnTerminal(const std::string& dir,
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
       signal(SIGXFSZ, size_signal);
     }
+    ForgetLocale();
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     execvp(argv[0], argv.data());
     _exit(124);
@@ -565,6 +600,34 @@ int WholeBlocks(const std::string& target, const Reference& ref) {
 
 int Marks(const std::string& out, char mark) {
   return static_cast<int>(std::count(out.begin(), out.end(), mark));
+}
+
+namespace {
+
+// The FNV-1a sum the version before wrote into its records.
+std::string OldSum(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx",
+                static_cast<unsigned long long>(h));
+  return text;
+}
+
+}  // namespace
+
+std::string OldRecord(const std::string& found, size_t cut) {
+  std::string tail;
+  for (unsigned char c : found.substr(cut)) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", c);
+    tail += hex;
+  }
+  size_t summed = std::min<size_t>(cut, 4096);
+  return "ovx2bbs undo record 1\nlength " + std::to_string(found.size()) +
+         "\ncut " + std::to_string(cut) + "\nsum " + std::to_string(summed) +
+         " " + OldSum(found.substr(cut - summed, summed)) + "\ntail " + tail +
+         "\n";
 }
 
 std::string Warning(int line, const std::string& what) {

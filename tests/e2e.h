@@ -39,12 +39,15 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::optional<std::string> ReadBytes(const std::string& path);
 
 struct RunOptions {
-  std::string stdout_path;       // where stdout goes instead of being captured
-  std::string stderr_path;       // the same for stderr
-  bool outputs_append = false;   // those two opened as ">>" opens them
-  std::vector<std::string> env;  // "NAME=value" settings for the child
-  bool stdout_closed = false;    // the program starts without stdout
-  bool stderr_closed = false;    // or without stderr
+  std::string stdout_path;      // where stdout goes instead of being captured
+  std::string stderr_path;      // the same for stderr
+  bool outputs_append = false;  // those two opened as ">>" opens them
+  // "NAME=value" settings for the child. Of the environment's, LC_ALL,
+  // LC_CTYPE and LANG are dropped: a run starts with no locale named.
+  std::vector<std::string> env;
+  bool env_cleared = false;    // the child gets nothing but env
+  bool stdout_closed = false;  // the program starts without stdout
+  bool stderr_closed = false;  // or without stderr
   bool break_ignored =
       false;  // started with SIGINT ignored, as a background job
   long file_size_limit = -1;  // RLIMIT_FSIZE for the child, in bytes
@@ -82,6 +85,10 @@ bool HasRunner();
 // unknown.
 std::string NobodyCannotRun();
 
+// Why a run that this user's rights refuse something cannot be made here, or
+// empty when it can: as root, such a run is made as nobody (RunOptions).
+std::string RightsCannotBeRefused();
+
 // The system's words for a failure, as the program under test gets them.
 enum class Why {
   kNoSuchFile,
@@ -111,6 +118,11 @@ RunResult RunOnTerminal(const std::string& dir,
                         const std::vector<std::string>& args,
                         const std::vector<std::string>& env,
                         const RunOptions& options = RunOptions());
+
+// What a run with no locale named shows a person of text a code page 866
+// file holds: in UTF-8, utf8; the Windows build, where the console's code
+// page decides and is neither UTF-8 nor 866 here, as the file holds it, held.
+std::string Shown(const std::string& utf8, const std::string& held);
 
 // Shows bytes in a failure message with control and high bytes escaped.
 std::string Visible(const std::string& bytes);
@@ -197,6 +209,11 @@ std::string NotDirectory(int line, const std::string& path,
 // "area" inside the description of area tag began a new area.
 std::string AreaInDescription(int line, const std::string& word,
                               const std::string& tag);
+
+// An undo record as the version before wrote it, for a run that found the
+// file holding found and cut it at cut (its FNV-1a sum of the bytes before
+// the cut, the tail it cut off).
+std::string OldRecord(const std::string& found, size_t cut);
 
 // Waits until the file holds more than `more_than` bytes; false when it never
 // does within a minute (slow runners, valgrind, wine).

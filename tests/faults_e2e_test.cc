@@ -22,25 +22,40 @@ struct DiskCase {
   const char* sw;
   std::string prefix;  // what the target holds before
   double blocks;       // where the disk fills up, in blocks after the prefix
+  // The undo record, which holds a line for each block of the first batch,
+  // fills up the disk first: nothing is cut or appended then.
+  bool record_fails = false;
 };
 
 void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
 
+// Remarks enough for the undo record of the first batch to fit in the disk
+// that the first block fills up.
+const std::string kLongPrefix = Lines({std::string(64, ';')}, "\r\n") +
+                                std::string(32 * 1024 - 66, ';') + "\r\n";
+
 const DiskCase kDiskCases[] = {
-    {"TornadoInFirstBlock", "-T", "", 0.5},
-    {"MaximusInFirstBlock", "-M", "", 0.5},
+    {"TornadoInUndoRecord", "-T", "", 0.5, true},
+    // Room for the failure line, which the limit holds to as well.
+    {"MaximusInUndoRecord", "-M", std::string(100, ';') + "\r\n; kept\r\n\x1A",
+     0.5, true},
+    {"TornadoInFirstBlock", "-T", kLongPrefix, 0.5},
+    {"MaximusInFirstBlock", "-M", kLongPrefix, 0.5},
     {"TornadoAfterManyBatches", "-T", "; kept\r\n", 1500.3},
     {"MaximusAfterManyBatches", "-M", "; kept\r\n", 2100.7},
     {"TornadoRightAtABlockEnd", "-T", "", 700},
-    // The library's section goes with the first area, never alone (a
-    // remark before them, as the undo record is bigger than they are).
-    {"SynchronetInFirstBlock", "-S", std::string(200, ';') + "\r\n", 0.5},
+    // The library's section goes with the first area, never alone (remarks
+    // before them, as the undo record, a line for each of the first batch's
+    // many short blocks, is bigger than they are).
+    {"SynchronetInFirstBlock", "-S", kLongPrefix + kLongPrefix, 0.5},
     {"SynchronetAfterManyBatches", "-S", "; kept\r\n", 1800.4},
     // The mark is cut before the first block; when that block fails, the mark
     // and what followed it are put back.
-    {"MaximusAfterEndOfFileMark", "-M", "; kept\r\n\x1A", 0.5},
+    {"MaximusAfterEndOfFileMark", "-M", kLongPrefix + "; kept\r\n\x1A", 0.5},
     {"TornadoTailAfterEndOfFileMark", "-T",
-     std::string(4056 - 2, ';') + "\r\n\x1A" + std::string(39, 't'), 0.5},
+     kLongPrefix + std::string(4056 - 2, ';') + "\r\n\x1A" +
+         std::string(39, 't'),
+     0.5},
 };
 
 class FullDisk : public testing::TestWithParam<DiskCase> {};
@@ -62,8 +77,12 @@ TEST_P(FullDisk, KeepsOnlyWholeBlocks) {
   options.file_size_limit = limit;
   RunResult r = RunProgram(dir.path(), {"src", "tgt", c.sw}, options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ovx2bbs: cannot write target file: tgt: " +
-                       Reason(Why::kTooLarge) + "\n");
+  EXPECT_EQ(r.err,
+            (c.record_fails ? "ovx2bbs: cannot make the undo record of "
+                              "target file: tgt.ovx2bbs-undo: "
+                            : "ovx2bbs: cannot write target file: tgt: ") +
+                Reason(Why::kTooLarge) + "\n");
+  EXPECT_FALSE(ReadBytes(dir / "tgt.ovx2bbs-undo.tmp"));
   std::string target = ReadBytes(dir / "tgt").value_or("");
   if (whole == 0) {
     // Nothing reached the file: it is byte for byte as it was.
@@ -177,14 +196,8 @@ TEST(StandardHandles, ClosedOrFullTakeNoFile) {
 // Files the user may not read or write are left as they are. Root may read and
 // write anything, so as root the program runs as nobody.
 TEST(Rights, RefusedFilesAreLeftAlone) {
-  if (TestingWindowsBuild()) {
-    GTEST_SKIP()
-        << "wine runs only from a prefix of the user's own, not as nobody";
-  }
-  if (geteuid() == 0 && !NobodyCannotRun().empty()) {
-    GTEST_SKIP() << "root may write anything, and a run as nobody cannot be "
-                    "made: "
-                 << NobodyCannotRun();
+  if (!RightsCannotBeRefused().empty()) {
+    GTEST_SKIP() << RightsCannotBeRefused();
   }
   const std::string kept = "[FileArea]\r\n\x1A";
   ScratchDir made;
@@ -316,7 +329,8 @@ TEST(OddNames, TargetThatIsAPipe) {
 }
 
 // Names are used whole, whatever bytes they hold; a missing one is named whole
-// too.
+// too, its bytes of no UTF-8 character escaped where no locale names a
+// charset, and as they are under a locale of code page 866.
 TEST(OddNames, NamesAreUsedWhole) {
   ScratchDir dir;
   std::string deep;
@@ -337,10 +351,45 @@ TEST(OddNames, NamesAreUsedWhole) {
     auto target = ReadBytes(dir / name);
     ASSERT_TRUE(target.has_value());
     EXPECT_EQ(target->substr(0, 12), "[FileArea]\r\n");
+    const std::string shown =
+        name[0] == '\xE0' ? "\\340\\343\\341 \\377.ctl" : name;
     RunResult missing = RunProgram(dir.path(), {name + ".none", "t2", "-T"});
+    EXPECT_EQ(missing.err, "ovx2bbs: cannot open source file: " + shown +
+                               ".none: " + Reason(Why::kNoSuchFile) + "\n");
+    // Under a locale that names code page 866 the name goes out as given. The
+    // Windows build goes by its console instead; wine would only word its
+    // reason in Russian.
+    if (TestingWindowsBuild()) continue;
+    RunOptions cp866;
+    cp866.env = {"LC_ALL=ru_RU.CP866"};
+    missing = RunProgram(dir.path(), {name + ".none", "t2", "-T"}, cp866);
     EXPECT_EQ(missing.err, "ovx2bbs: cannot open source file: " + name +
                                ".none: " + Reason(Why::kNoSuchFile) + "\n");
   }
+}
+
+// Windows gives its own reasons in its own language, which its ANSI code page
+// writes (1251 for Russian) otherwise than its console shows them (866): a
+// Russian Windows's reason is in the console's code page, the OEM one where
+// there is none. wine takes Windows' language and code pages from the Unix
+// locale.
+TEST(WindowsReasons, InTheConsolesCodePage) {
+  if (!TestingWindowsBuild()) {
+    GTEST_SKIP() << "the system's reasons in its language are Windows'";
+  }
+  ScratchDir dir;
+  RunOptions russian;
+  russian.env = {"LC_ALL=ru_RU.CP866"};
+  RunResult r = RunProgram(dir.path(), {"none", "tgt", "-T"}, russian);
+  const std::string line = "ovx2bbs: cannot open source file: none: ";
+  if (r.err == line + Reason(Why::kNoSuchFile) + "\n") {
+    GTEST_SKIP() << "this wine has no Russian texts of its own";
+  }
+  // "Файл не найден" in code page 866.
+  EXPECT_EQ(
+      Visible(r.err),
+      Visible(line + "\x94\xA0\xA9\xAB \xAD\xA5 \xAD\xA0\xA9\xA4\xA5\xAD\n"));
+  EXPECT_EQ(r.status, 1);
 }
 
 }  // namespace

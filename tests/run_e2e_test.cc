@@ -144,7 +144,9 @@ const E2eCase kFrameCases[] = {
      {"src", "tgt", "-T"},
      {{"src", ""}, {"tgt", MarkAt(71)}},
      kTitle,
-     "ovx2bbs: target file has an end-of-file mark before its end: tgt\n",
+     "ovx2bbs: target file has an end-of-file mark before its end: tgt: the "
+     "0x1A at offset 71 hides the 128 bytes after it (remove that byte with "
+     "an editor, or cut the file there if they are not wanted)\n",
      1,
      {}},
     {"MissingSourceLeavesNewTarget",

@@ -7,9 +7,11 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -301,9 +303,12 @@ TEST_F(AsRoot, RefusesAFolderOfAnotherUserAnywhereOnTheWay) {
 }
 
 // A sticky folder that all may write, as /tmp is: no one may rename or remove
-// an entry there but its owner, so root's run goes through a folder or a link
-// of root's in it, and through none of another user's, which that user could
-// swap. The file itself is never kept there: files are made beside it.
+// an entry there but its owner, so root's run goes through a folder of root's
+// in it, and through none of another user's, which that user could swap. Nor
+// through a link, even one of root's: any user may move a link of root's in
+// there from a folder of that user's, or link one a second time where the
+// host allows it, which leaves it root's. The file itself is never kept
+// there: files are made beside it.
 TEST_F(AsRoot, StickyFolderPassedOnlyThroughRootsOwn) {
   ScratchDir dir;
   WriteBytes(dir / "src", kList);
@@ -311,9 +316,24 @@ TEST_F(AsRoot, StickyFolderPassedOnlyThroughRootsOwn) {
        {"sticky/", "sticky/mine/", "sticky/mine/filearea.bbs",
         "sticky/mine/linked.bbs", "sticky/my-link>mine", "sticky/theirs/",
         "sticky/their-link>mine", "sticky/their-file-link>mine/filearea.bbs",
-        "sticky/filearea.bbs"},
+        "sticky/filearea.bbs", "sticky/open/", "sticky/open/mine/",
+        "sticky/open/mine/filearea.bbs", "secret/", "secret/filearea.bbs",
+        "home/", "home/to-secret>../secret", "root/",
+        "root/to-secret>../secret"},
        "; root's\r\n");
+  ASSERT_EQ(chmod((dir / "secret").c_str(), 0700), 0);
+  // As nobody would, from a folder of nobody's: mv to-secret ../sticky/moved;
+  // and, where the host lets users link to files of others, ln.
+  GiveToNobody(dir / "home");
+  ASSERT_EQ(
+      rename((dir / "home/to-secret").c_str(), (dir / "sticky/moved").c_str()),
+      0);
+  ASSERT_EQ(
+      link((dir / "root/to-secret").c_str(), (dir / "sticky/linked").c_str()),
+      0);
   ASSERT_EQ(chmod((dir / "sticky").c_str(), 01777), 0);
+  // Root's, but open to all: as nobody would, mv ~/open ../sticky/open.
+  ASSERT_EQ(chmod((dir / "sticky/open").c_str(), 01777), 0);
   for (const char* theirs :
        {"sticky/theirs", "sticky/their-link", "sticky/their-file-link"}) {
     GiveToNobody(dir / theirs);
@@ -327,8 +347,22 @@ TEST_F(AsRoot, StickyFolderPassedOnlyThroughRootsOwn) {
   } rows[] = {
       {"FolderOfRoots", "sticky/mine/filearea.bbs", "", "",
        "sticky/mine/filearea.bbs"},
-      {"LinkOfRoots", "sticky/my-link/linked.bbs", "", "",
-       "sticky/mine/linked.bbs"},
+      {"LinkOfRoots", "sticky/my-link/linked.bbs",
+       "the link sticky/my-link is in a folder others may write, who may have "
+       "moved it there",
+       KeepItSafe(), ""},
+      {"LinkOfRootsMovedIn", "sticky/moved/filearea.bbs",
+       "the link sticky/moved is in a folder others may write, who may have "
+       "moved it there",
+       KeepItSafe(), ""},
+      {"NewFileBehindALinkOfRootsMovedIn", "sticky/moved/t.bbs",
+       "the link sticky/moved is in a folder others may write, who may have "
+       "moved it there",
+       KeepItSafe(), ""},
+      {"SecondNameOfALinkOfRoots", "sticky/linked/t.bbs",
+       "the link sticky/linked is in a folder others may write, who may have "
+       "moved it there",
+       KeepItSafe(), ""},
       {"FolderOfAnotherUser", "sticky/theirs/t.bbs",
        "its folder sticky/theirs belongs to nobody", RunAsThatUser(), ""},
       {"LinkOfAnotherUser", "sticky/their-link/filearea.bbs",
@@ -336,6 +370,12 @@ TEST_F(AsRoot, StickyFolderPassedOnlyThroughRootsOwn) {
       {"LinkToTheFile", "sticky/their-file-link",
        "the link sticky/their-file-link belongs to nobody", RunAsThatUser(),
        ""},
+      {"FolderOfRootsOpenToAll", "sticky/open/mine/filearea.bbs",
+       "its folder sticky/open is in a folder others may write, and others "
+       "may write it too, so they may have moved it there",
+       KeepItSafe(), ""},
+      {"ThroughItselfAndBack", "sticky/./mine/../mine/filearea.bbs", "", "",
+       "sticky/mine/filearea.bbs"},
       {"FileOfRootsInIt", "sticky/filearea.bbs",
        "its folder sticky may be written by all users", KeepItSafe(), ""},
   };
@@ -382,6 +422,148 @@ TEST_F(AsRoot, FollowsLinksInRootsOwnFoldersBelowTmp) {
     RunResult r = RunProgram(dir.path(), {"src", row.target, "-T"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadBytes(dir / row.file), row.kept + kBlocks);
+  }
+}
+
+// Sets an access list (as setfacl -m u:<user>:<rights>,m::<mask> would) on
+// path; false where the file system keeps none.
+bool GiveAccess(const std::string& path, uid_t user, uint16_t rights,
+                uint16_t mask) {
+  struct Entry {
+    uint16_t tag;
+    uint16_t perm;
+    uint32_t id;
+  };
+  const uint32_t kNoId = 0xFFFFFFFF;
+  const Entry entries[] = {
+      {0x01, 07, kNoId},   {0x02, rights, user}, {0x04, 05, kNoId},
+      {0x10, mask, kNoId}, {0x20, 05, kNoId},
+  };
+  std::string value(4, '\0');
+  value[0] = 2;  // the version of the format, little-endian
+  for (const Entry& e : entries) {
+    value.append(reinterpret_cast<const char*>(&e), sizeof e);
+  }
+  return setxattr(path.c_str(), "system.posix_acl_access", value.data(),
+                  value.size(), 0) == 0;
+}
+
+// An access list may let a user write a folder or a file of root's whose mode
+// lets no one but root: the mode's group bits are then the list's mask, and
+// the refusal names the list, not the group. A list whose mask takes away
+// the write its entry for nobody names lets nobody write, and is gone through.
+TEST_F(AsRoot, AccessListThatLetsAnotherUserWriteIsRefused) {
+  ScratchDir dir;
+  WriteBytes(dir / "src", kList);
+  Make(dir,
+       {"listed/", "listed/filearea.bbs", "masked/", "masked/filearea.bbs",
+        "file.bbs"},
+       "; root's\r\n");
+  if (!GiveAccess(dir / "listed", nobody_, 07, 07)) {
+    GTEST_SKIP() << "this file system keeps no access lists";
+  }
+  ASSERT_TRUE(GiveAccess(dir / "file.bbs", nobody_, 06, 06));
+  ASSERT_TRUE(GiveAccess(dir / "masked", nobody_, 07, 05));
+  const std::string err =
+      " may be written by users or groups its access list "
+      "names";
+  struct {
+    const char* target;
+    std::string err;  // empty: the run appends to the file
+  } rows[] = {
+      {"listed/filearea.bbs", "its folder listed" + err},
+      {"listed/new.bbs", "its folder listed" + err},
+      {"file.bbs", "the file" + err},
+      {"masked/filearea.bbs", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.target);
+    const auto before = Tree(dir.path());
+    RunResult r = RunProgram(dir.path(), {"src", row.target, "-T"});
+    if (row.err.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(ReadBytes(dir / row.target), "; root's\r\n" + kBlocks);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, Refused(row.target, row.err, KeepItSafe()));
+    EXPECT_EQ(Tree(dir.path()), before);
+  }
+}
+
+// Whatever the umask (a shell's 000, a group's 002), the file root's run makes
+// is root's alone to write: any user could fill a file open to all with areas
+// of that user's, and the next run would refuse it only then. The run after
+// finds it safe and adds nothing.
+TEST_F(AsRoot, NewFileIsRootsAloneToWrite) {
+  for (mode_t mask : {0000, 0002, 0022}) {
+    SCOPED_TRACE(mask);
+    ScratchDir dir;
+    WriteBytes(dir / "src", kList);
+    mode_t was = umask(mask);
+    RunResult first = RunProgram(dir.path(), {"src", "new.bbs", "-T"});
+    RunResult again = RunProgram(dir.path(), {"src", "new.bbs", "-T"});
+    umask(was);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, Console("++"));
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, Console(".."));
+    EXPECT_EQ(ReadBytes(dir / "new.bbs"), kBlocks);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "new.bbs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+  }
+}
+
+// Any user who may read the file may lock it, and would hold root's run (a
+// cron job) for as long as that user likes: a run as root waits for a lock
+// of root's processes only, and fails at once, changing nothing, when
+// another user's holds it, also one handed on to a child by a process that is
+// gone, and one that may not dump its memory (its /proc folder shows root's).
+TEST_F(AsRoot, LockOfAnotherUserIsNotWaitedFor) {
+  enum Holder { kItself, kChildOfGone, kNoDump };
+  for (Holder holder : {kItself, kChildOfGone, kNoDump}) {
+    SCOPED_TRACE(holder);
+    ScratchDir dir;
+    WriteBytes(dir / "src", kList);
+    WriteBytes(dir / "tgt", "; root's\r\n");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // What counts is whose process holds the lock: the file is opened
+      // before the rights are dropped, so that nobody need reach the folder.
+      int fd = open((dir / "tgt").c_str(), O_RDONLY);
+      if (fd < 0 || setgid(nobody_group_) != 0 || setuid(nobody_) != 0 ||
+          flock(fd, LOCK_SH) != 0) {
+        _exit(1);
+      }
+      if (holder == kNoDump) prctl(PR_SET_DUMPABLE, 0);
+      pid_t holding = holder == kChildOfGone ? fork() : getpid();
+      if (holding != 0) {
+        ssize_t put = write(ready[1], &holding, sizeof holding);
+        if (holder == kChildOfGone) _exit(put == sizeof holding ? 0 : 1);
+      }
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    pid_t holding = 0;
+    ASSERT_EQ(read(ready[0], &holding, sizeof holding),
+              static_cast<ssize_t>(sizeof holding));
+    close(ready[0]);
+    if (holder == kChildOfGone) waitpid(pid, nullptr, 0);
+    const auto before = Tree(dir.path());
+    RunResult r = RunProgram(dir.path(), {"src", "tgt", "-T"});
+    kill(holding, SIGKILL);
+    if (holder != kChildOfGone) waitpid(pid, nullptr, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ovx2bbs: cannot lock target file: tgt: a process of another "
+              "user holds its lock, which a run as root does not wait for "
+              "(any user who may read the file can lock it)\n");
+    EXPECT_EQ(Tree(dir.path()), before);
   }
 }
 
@@ -504,8 +686,9 @@ TEST(FlippingTarget, EveryRunDecidesOnWhatItOpened) {
 }
 
 // A run killed while it appends leaves its undo record; the next run takes
-// back what it appended, says so, and then appends as if the killed run had
-// never been. When the file changed before that point since, the next run
+// back what it appended, says how many whole blocks that was, and then appends
+// as if the killed run had never been. When the file changed before that
+// point since, or holds bytes after what the run appended, the next run
 // refuses it, untouched.
 TEST(KilledRun, NextRunTakesBackWhatItLeft) {
   if (TestingWindowsBuild()) {
@@ -516,8 +699,9 @@ TEST(KilledRun, NextRunTakesBackWhatItLeft) {
       "after the mark";
   const std::string source = Areas(3000);
   Reference ref = Convert(source, "; kept\r\n", "-M");
-  for (bool edited : {false, true}) {
-    SCOPED_TRACE(edited ? "EditedSince" : "AsLeft");
+  enum Change { kAsLeft, kEditedBefore, kAppendedAfter };
+  for (Change change : {kAsLeft, kEditedBefore, kAppendedAfter}) {
+    SCOPED_TRACE(change);
     ScratchDir dir;
     WriteBytes(dir / "tgt", kept);
     // The first half goes in; the run then waits for the rest of its list.
@@ -529,39 +713,68 @@ TEST(KilledRun, NextRunTakesBackWhatItLeft) {
     ASSERT_TRUE(ReadBytes(dir / "tgt.ovx2bbs-undo")) << "no undo record";
     kill(pid, SIGKILL);
     EXPECT_EQ(Wait(pid, capture.path()).status, 128 + SIGKILL);
-    // As a crash in the middle of a write leaves it: part of a block.
-    std::string left =
-        ReadBytes(dir / "tgt").value_or("") + "FileArea 99\r\n   ";
-    if (edited) left[0] = '%';
+    std::string left = ReadBytes(dir / "tgt").value_or("");
+    // The blocks of what was left: the kill may come in the middle of a write.
+    int whole = 0;
+    bool part = true;
+    for (size_t i = 1; i < ref.ends.size() && ref.ends[i] <= left.size(); ++i) {
+      ++whole;
+      part = ref.ends[i] != left.size();
+    }
+    const std::string took_back =
+        "the " + std::to_string(whole) + " whole blocks" +
+        (part ? " and part of one more" : "") + ", " +
+        std::to_string(left.size() - 8) + " bytes, it left";
+    // Where what the run appended stops holding it: its last whole block.
+    const size_t run_end = part ? ref.ends[whole] : left.size();
+    if (change == kEditedBefore) left[0] = '%';
+    // More than a block, which the run did not write.
+    if (change == kAppendedAfter) {
+      left += Maximus(99, "Hand made", "C:\\HAND\\") +
+              Maximus(100, "Hand made too", "C:\\HAND2\\");
+    }
     WriteBytes(dir / "tgt", left);
     WriteBytes(dir / "again", source);
-    if (!edited) {
+    const std::string record = ReadBytes(dir / "tgt.ovx2bbs-undo").value_or("");
+    if (change == kAsLeft) {
       // A dry run only tells.
       RunResult dry = RunProgram(dir.path(), {"-n", "again", "tgt", "-M"});
       EXPECT_EQ(dry.err.substr(0, dry.err.find('\n') + 1),
                 "ovx2bbs: warning: tgt: a run was stopped while appending; a "
-                "run without -n first cuts off the " +
-                    std::to_string(left.size() - 8) + " bytes it left\n");
+                "run without -n first takes back " +
+                    took_back +
+                    ", puts back the 15 bytes from its end-of-file mark on, "
+                    "and appends them again\n");
       EXPECT_EQ(ReadBytes(dir / "tgt"), left);
     }
     RunResult r = RunProgram(dir.path(), {"again", "tgt", "-M"});
-    if (edited) {
+    if (change != kAsLeft) {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err,
                 "ovx2bbs: target file changed after a run was stopped while "
-                "appending: tgt: its end no longer matches tgt.ovx2bbs-undo "
-                "(check the end of the file, then remove the record)\n");
+                "appending: tgt: " +
+                    std::string(change == kEditedBefore
+                                    ? "it no longer holds what that run found "
+                                      "before offset 8, where it began to "
+                                      "append (check the file; once"
+                                    : "that run appended from offset 8 on, "
+                                      "and from offset " +
+                                          std::to_string(run_end) +
+                                          " on the file holds what it did not "
+                                          "append (check the file from offset "
+                                          "8 on; once") +
+                    " it is as it should be, remove tgt.ovx2bbs-undo)\n");
       EXPECT_EQ(ReadBytes(dir / "tgt"), left);
-      EXPECT_TRUE(ReadBytes(dir / "tgt.ovx2bbs-undo"));
+      EXPECT_EQ(ReadBytes(dir / "tgt.ovx2bbs-undo"), record);
       continue;
     }
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
-              "ovx2bbs: repaired target file: tgt: a run was stopped "
-              "while appending; the " +
-                  std::to_string(left.size() - 8) +
-                  " bytes it left were cut off, and the 15 bytes from "
-                  "its end-of-file mark on put back\n");
+              "ovx2bbs: repaired target file: tgt: a run was stopped while "
+              "appending; took back " +
+                  took_back +
+                  " and put back the 15 bytes from its end-of-file mark on; "
+                  "this run appends them again\n");
     EXPECT_EQ(Visible(ReadBytes(dir / "tgt").value_or("")), Visible(ref.bytes));
     EXPECT_FALSE(ReadBytes(dir / "tgt.ovx2bbs-undo"));
   }

@@ -158,19 +158,32 @@ const E2eCase kSynchronetCases[] = {
     // Code page 437's 0xFF would end the value: a no-break space is a blank.
     Row("NoBreakSpaceIsABlank", "AREA nb c:\\nb DESC a\xC2\xA0z \xC3\xA9\r\n",
         "", "+", FidoLibrary() + Fido("NB", "a z \x82", "nb", "C:\\NB")),
+    // What code page 437 lacks gets the substitutes code page 866 gets; a
+    // letter it has stays itself.
+    Row("SubstitutesInCodePage437",
+        "AREA sub c:\\s DESC Caf\xC3\xA9 \xE2\x80\x94 \xC5\xBEupa "
+        "\xE2\x82\xAC"
+        "5\r\n",
+        "", "+",
+        FidoLibrary() + Fido("SUB", "Caf\x82 - zupa EUR5", "sub", "C:\\S"),
+        Warning(1,
+                "area SUB gets substitutes for what code page 437, the "
+                "charset of the file-area file, lacks: U+2014 EM DASH as -, "
+                "U+017E LATIN SMALL LETTER Z WITH CARON as z, U+20AC EURO "
+                "SIGN as EUR")),
     Row("CyrillicPassedOver", kCyrillic, "", "+",
         FidoLibrary() + Fido("LATIN", "Plain", "latin", "C:\\L"),
         Warning(1,
-                "area RU.FILES is passed over: its name or path holds a "
-                "character that code page 437 lacks, the charset of the "
-                "file-area file")),
+                "area RU.FILES is passed over: its name or path holds "
+                "U+0424, U+0430, U+0439, U+043B, U+044B, which code page 437 "
+                "lacks, the charset of the file-area file")),
     Row("Cp866CyrillicPassedOver",
         "AREA ru c:\\ru DESC \x94\xA0\xA9\xAB\xEB\r\nAREA latin c:\\l\r\n", "",
         "+", FidoLibrary() + Fido("LATIN", "LATIN", "latin", "C:\\L"),
         Warning(1,
-                "area RU is passed over: its name or path holds a character "
-                "that code page 437 lacks, the charset of the file-area "
-                "file")),
+                "area RU is passed over: its name or path holds U+0424, "
+                "U+0430, U+0439, U+043B, U+044B, which code page 437 lacks, "
+                "the charset of the file-area file")),
     Row("TooLongForSynchronetPassedOver",
         "AREA " + kLongTag + " c:\\t\r\nAREA long " + kLongPath +
             "\r\nAREA fits c:\\f\r\n",
@@ -283,8 +296,10 @@ TEST(SynchronetStockFile, TakesTheExample) {
   EXPECT_EQ(Visible(r.out), Visible(Console("++++++++.++")));
   EXPECT_EQ(r.err,
             "ovx2bbs: ovxareas.ini:24: warning: area RUSSOFT is passed over: "
-            "its name or path holds a character that code page 437 lacks, the "
-            "charset of the file-area file\n");
+            "its name or path holds U+0420, U+0443, U+0441, U+043A, U+0438, "
+            "U+0435, U+043F, U+0440, U+043E, U+0433, U+0430, U+043C, U+044B, "
+            "U+0434, U+043B, U+044F, which code page 437 lacks, the charset "
+            "of the file-area file\n");
   const std::string after = ReadBytes(dir / "file.ini").value_or("");
   EXPECT_EQ(after.substr(0, before.size()), before);
   EXPECT_EQ(Visible(after), Visible(read(std::string(OVX2BBS_FIXTURES) +

@@ -50,7 +50,7 @@ TEST_F(TargetFileTest, AppendCutsAtFirstMarkInTail) {
     {
       TargetFile untouched;
       ASSERT_TRUE(untouched.Open(name, false).ok());
-      EXPECT_TRUE(untouched.Sync().ok());
+      EXPECT_TRUE(untouched.Close().ok());
     }
     EXPECT_EQ(Visible(*ReadBytes(name)), Visible(r.before));
     TargetFile f;
@@ -61,10 +61,41 @@ TEST_F(TargetFileTest, AppendCutsAtFirstMarkInTail) {
     Status s = f.FlushBlocks(&landed);
     EXPECT_TRUE(s.ok()) << s.Line();
     EXPECT_EQ(landed, 1u);
-    EXPECT_TRUE(f.Sync().ok());
+    EXPECT_TRUE(f.Close().ok());
     EXPECT_EQ(Visible(*ReadBytes(name)), Visible(r.after));
     EXPECT_FALSE(ReadBytes(name + ".ovx2bbs-undo")) << "the record stayed";
   }
+}
+
+// A file that is not closed (a run that died) keeps its undo record, and the
+// next one's repair takes back the blocks appended, whole, and nothing before
+// them; closed, a file leaves no record.
+TEST_F(TargetFileTest, NotClosedKeepsTheRecordForTheNextRun) {
+  std::string name = dir_ / "undo";
+  WriteBytes(name, "kept\r\n");
+  {
+    TargetFile died;
+    ASSERT_TRUE(died.Open(name, false).ok());
+    died.Append("block one\r\n");
+    died.EndBlock();
+    died.Append("block two\r\n");
+    died.EndBlock();
+    size_t landed = 0;
+    ASSERT_TRUE(died.FlushBlocks(&landed).ok());
+  }
+  EXPECT_EQ(ReadBytes(name), "kept\r\nblock one\r\nblock two\r\n");
+  ASSERT_TRUE(ReadBytes(name + ".ovx2bbs-undo"));
+  TargetFile next;
+  ASSERT_TRUE(next.Open(name, false).ok());
+  TargetFile::Repaired repaired;
+  Status s = next.Repair(&repaired);
+  ASSERT_TRUE(s.ok()) << s.Line();
+  EXPECT_EQ(repaired.cut_bytes, 22);
+  EXPECT_EQ(repaired.whole_blocks, 2);
+  EXPECT_FALSE(repaired.part_block);
+  EXPECT_EQ(ReadBytes(name), "kept\r\n");
+  EXPECT_FALSE(ReadBytes(name + ".ovx2bbs-undo"));
+  EXPECT_TRUE(next.Close().ok());
 }
 
 // The byte the new text follows, as the targets need it to start a block on a

@@ -213,6 +213,51 @@ std::vector<std::string> ReadAsIndex(const std::string& path, size_t window) {
   return seen;
 }
 
+// A first window that ends inside a character, however small, reads on
+// through it: the charset and the words are those a window holding the whole
+// file tells (once it holds the first byte above 0x7F), a no-break space read
+// on still a separator.
+TEST(ReadWord, FirstWindowReadsOnThroughACharacter) {
+  const std::string starts[] = {
+      "\xD1\x8F x\r\n",              // UTF-8 "я"
+      "\xE0\xE3 x\r\n",              // code page 866 "ру"
+      "a\xE2\x82\xAC\xC2\xA0y\r\n",  // "€" and a no-break space
+      "\xC2\xA0z w\r\n",             // a no-break space first
+      "ab\xC2\xC4 q\r\n",            // code page 866, a lead 0xC2 first
+      "\xF0\x9F\x98\x80 e",          // four bytes
+      "x\xE0",                       // cut off by the file's end
+  };
+  for (const std::string& text : starts) {
+    SCOPED_TRACE(Visible(text));
+    ScratchDir dir;
+    WriteBytes(dir / "f", text);
+    auto read = [&](size_t window, Charset* charset) {
+      InputFile f(window);
+      EXPECT_TRUE(f.Open(dir / "f", "source file").ok());
+      WordReader reader(f);
+      *charset = reader.charset();
+      std::vector<std::string> words;
+      for (std::string_view w = reader.Next(); !w.empty() && words.size() < 9;
+           w = reader.Next()) {
+        words.emplace_back(w);
+      }
+      EXPECT_TRUE(reader.status().ok());
+      return words;
+    };
+    Charset whole_charset = Charset::kCp866;
+    const std::vector<std::string> whole = read(kWindowBytes, &whole_charset);
+    // Windows that hold the first byte above 0x7F, which tells the charset.
+    size_t first_high = 0;
+    while (static_cast<unsigned char>(text[first_high]) < 0x80) ++first_high;
+    for (size_t window = first_high + 1; window <= first_high + 5; ++window) {
+      SCOPED_TRACE(window);
+      Charset charset = Charset::kCp866;
+      EXPECT_EQ(read(window, &charset), whole);
+      EXPECT_EQ(charset, whole_charset);
+    }
+  }
+}
+
 // Lines passed over, and lines read whole, straddling windows of every size
 // read the same as within one window.
 TEST(ReadWord, LinesPassedOverAgreeAcrossWindows) {

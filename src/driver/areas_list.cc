@@ -58,10 +58,11 @@ void AreaListReader::ReadDescription(Charset charset) {
 // that a cut left at its end (read back, the name would lack it, and never
 // match): a name that shrinks when converted ends where the list's cut left
 // it.
-Converted AreaListReader::ForFile(std::string_view text, std::string* out) {
+Converted AreaListReader::ForFile(std::string_view text, std::string* out,
+                                  Substitutions* noted) {
   out->clear();
   Converted converted =
-      ConvertText(text, reader_.charset(), file_charset_, out);
+      ConvertText(text, reader_.charset(), file_charset_, out, noted);
   if (out->size() > kShortMax) {
     std::string capped;
     AppendCapped(capped, *out, file_charset_);
@@ -78,11 +79,71 @@ std::string AreaListReader::Named(std::string_view word) {
   return UpperCase(converted, file_charset_);
 }
 
+// A tag or a path is one word: a blank would split it, and a character
+// left out could leave none. Such a substitute counts as none.
+Converted AreaListReader::NoBlankSubstitutes() {
+  Converted converted = Converted::kWhole;
+  std::string substitute;
+  for (size_t i = 0; i < noted_.made.size();) {
+    SubstituteOf(noted_.made[i], file_charset_, &substitute);
+    if (!substitute.empty() && substitute.find(' ') == std::string::npos) {
+      ++i;
+      continue;
+    }
+    noted_.lacking.push_back(noted_.made[i]);
+    noted_.made.erase(noted_.made.begin() + static_cast<std::ptrdiff_t>(i));
+    converted = Converted::kLacking;
+  }
+  return converted;
+}
+
+// A name's words are joined by single blanks: so are those a substitute's
+// blank or a character left out made, or the name would not read back as
+// written. The warning names each substitute.
+void AreaListReader::JoinSubstitutedName(ListArea* area) {
+  std::string& name = area->entry.name;
+  size_t kept = 0;
+  for (char c : name) {
+    if (c == ' ' && (kept == 0 || name[kept - 1] == ' ')) continue;
+    name[kept++] = c;
+  }
+  name.resize(kept);
+  if (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) name = area->tag;
+  area->substituted = "area " + area->tag + " gets substitutes for what " +
+                      CharsetTitle(file_charset_) +
+                      ", the charset of the file-area file, lacks: ";
+  std::string substitute;
+  for (size_t i = 0; i < noted_.made.size(); ++i) {
+    uint32_t cp = noted_.made[i];
+    SubstituteOf(cp, file_charset_, &substitute);
+    if (i > 0) area->substituted += ", ";
+    area->substituted += CharacterNamed(cp);
+    area->substituted += substitute.empty()  ? " left out"
+                         : substitute == " " ? " as a blank"
+                                             : " as " + substitute;
+  }
+}
+
 // Keywords are tested on the words as read, folded in the comparison; only the
 // tag and the path are kept folded. A forgotten tag or path: the keyword in
 // its place is read again as what it is, so the next area stays whole.
 AreaListReader::Found AreaListReader::Next(ListArea* area,
                                            std::vector<ListWarning>* warnings) {
+  const size_t before = warnings->size();
+  tag_read_ = false;
+  Found found = ReadArea(area, warnings);
+  // An area left out is read to its end, so that the next one stays whole,
+  // and says nothing: its warnings go with it.
+  if (rules_ != nullptr && tag_read_ && !rules_->Keeps(tag_)) {
+    warnings->resize(before);
+    if (found == Found::kArea) found = Found::kPassedOver;
+  }
+  return found;
+}
+
+AreaListReader::Found AreaListReader::ReadArea(
+    ListArea* area, std::vector<ListWarning>* warnings) {
   const Charset charset = reader_.charset();
   if (!at_area_) {
     do {
@@ -120,6 +181,7 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
     at_area_ = FoldsTo(word_, "AREA");
     return Found::kPassedOver;
   }
+  tag_read_ = true;
   reader_.NextInto(path_);
   if (path_.empty()) {
     if (status().ok()) {
@@ -141,10 +203,14 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
   // What the block holds is in the file's charset, folded and cut as the
   // file's charset has it.
   AreaEntry& entry = area->entry;
-  Converted converted = ForFile(tag_, &entry.tag);
+  area->substituted.clear();
+  noted_.clear();
+  Converted converted = ForFile(tag_, &entry.tag, &noted_);
   FoldInto(area->tag, entry.tag, file_charset_);
   std::string& path = converted_;
-  converted = Worse(converted, ForFile(path_, &path));
+  converted = Worse(converted, ForFile(path_, &path, &noted_));
+  converted = Worse(converted, NoBlankSubstitutes());
+  if (rules_ != nullptr) rules_->Map(&path);
   // A Unix path names its directory in its own letter case.
   if (IsUnixPath(path)) {
     entry.path = path;
@@ -170,7 +236,7 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
     // "DESC" with nothing after it keeps the tag: an empty name would stand
     // for every later area without a description.
     if (!description_.empty()) {
-      converted = Worse(converted, ForFile(description_, &entry.name));
+      converted = Worse(converted, ForFile(description_, &entry.name, &noted_));
     } else {
       entry.name = area->tag;
     }
@@ -194,15 +260,18 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
     return Found::kPassedOver;
   }
   if (converted == Converted::kLacking) {
+    std::string lacking;
+    for (uint32_t cp : noted_.lacking) {
+      if (!lacking.empty()) lacking += ", ";
+      lacking += CharacterNamed(cp);
+    }
     warnings->push_back(
         {line, "area " + last_tag_ +
-                   " is passed over: its name or path holds "
-                   "a character that " +
-                   (file_charset_ == Charset::kUtf8    ? "UTF-8"
-                    : file_charset_ == Charset::kCp437 ? "code page 437"
-                                                       : "code page 866") +
+                   " is passed over: its name or path holds " + lacking +
+                   ", which " + CharsetTitle(file_charset_) +
                    " lacks, the charset of the file-area file"});
     return Found::kPassedOver;
   }
+  if (!noted_.made.empty()) JoinSubstitutedName(area);
   return doubtful ? Found::kPassedOver : Found::kArea;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/list_rules.h"
 #include "text/area.h"
 #include "text/charset.h"
 #include "text/input_file.h"
@@ -25,6 +26,9 @@ struct ListArea {
   AreaEntry entry;
   std::string tag;   // folded to capitals, for warnings
   int64_t line = 0;  // where its AREA stands
+  // The warning that names the characters written as their substitutes
+  // (charset.h), for the run that appends the area; empty when none were.
+  std::string substituted;
 };
 
 // What is wrong with the list, on its line. It changes nothing else.
@@ -38,9 +42,14 @@ class AreaListReader {
   // Names, paths and tags are handed out in file_charset, the file-area
   // file's. Strict, an area the reading warns of is passed over too: an
   // area begun inside a description, and the one whose description it cut;
-  // a path that is no directory.
-  AreaListReader(InputFile& list, Charset file_charset, bool strict = false)
-      : reader_(list), file_charset_(file_charset), strict_(strict) {}
+  // a path that is no directory. Rules, when given, map the paths and leave
+  // areas out by their tags, in silence: no warning of their own.
+  AreaListReader(InputFile& list, Charset file_charset, bool strict = false,
+                 const ListRules* rules = nullptr)
+      : reader_(list),
+        file_charset_(file_charset),
+        strict_(strict),
+        rules_(rules) {}
 
   // What Next found.
   enum class Found {
@@ -55,13 +64,19 @@ class AreaListReader {
   const Status& status() const { return reader_.status(); }
 
  private:
+  Found ReadArea(ListArea* area, std::vector<ListWarning>* warnings);
   void ReadDescription(Charset charset);
-  Converted ForFile(std::string_view text, std::string* out);
+  Converted ForFile(std::string_view text, std::string* out,
+                    Substitutions* noted = nullptr);
+  Converted NoBlankSubstitutes();
+  void JoinSubstitutedName(ListArea* area);
   std::string Named(std::string_view word);
 
   WordReader reader_;
   const Charset file_charset_;
   const bool strict_;
+  const ListRules* const rules_;
+  bool tag_read_ = false;  // the area in hand has a tag, in tag_
   // The word in hand, where the reader has it: valid until the next read.
   std::string_view word_;
   bool at_area_ = false;  // word_ is an AREA that begins the next area
@@ -74,6 +89,7 @@ class AreaListReader {
   std::string path_;
   std::string description_;
   std::string converted_;
+  Substitutions noted_;  // of the area being read
 };
 
 #endif  // OVX2BBS_DRIVER_AREAS_LIST_H_

@@ -29,9 +29,8 @@ Status ReleaseProgressMarks(AreaFile& target, Console& console,
   size_t shown = held.marks.size();
   if (landed < held.block_marks.size()) shown = held.block_marks[landed];
   // Shown even when the flush failed: those blocks are in the file.
-  Status told =
-      quiet ? Status()
-            : console.Write(std::string_view(held.marks).substr(0, shown));
+  if (!quiet) console.Write(std::string_view(held.marks).substr(0, shown));
+  const Status& told = console.status();
   held.marks.clear();
   held.block_marks.clear();
   return written.ok() ? told : written;
@@ -69,8 +68,15 @@ Status ConvertArea(ListArea& area, AreaFile& target, Console& console,
   if (!s.ok()) return s;
   bool added = result.outcome == AreaOutcome::kAdded;
   if (added) {
+    // Said on the run that appends it only: a rerun finds the area as
+    // written, substitutes and all.
+    if (!area.substituted.empty()) {
+      reporter.Warning(run.list_name, area.line, area.substituted);
+    }
     ++run.new_area_count;
-    if (run.keep_added) {
+    if (run.check) {
+      run.added.AddTagged(area.tag, area.entry.name, area.entry.path);
+    } else if (run.keep_added) {
       run.added.Add(result.number, result.code, area.entry.name,
                     area.entry.path);
     }

@@ -20,6 +20,7 @@ struct Conversion {
   // The reference program's way: the file read again before every area.
   bool reread_every_area = false;
   bool quiet = false;          // no progress marks
+  bool check = false;          // the areas added listed by their tags
   int64_t new_area_count = 0;  // never wraps, however long the list
   AddedListing added;
 };

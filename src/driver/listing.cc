@@ -28,6 +28,21 @@ void AddedListing::Add(int64_t number, std::string_view code,
   held_ += name;
   held_ += "\"  ";
   held_ += path;
+  Added();
+}
+
+void AddedListing::AddTagged(std::string_view tag, std::string_view name,
+                             std::string_view path) {
+  held_ += "  ";
+  held_ += tag;
+  held_ += "  \"";
+  held_ += name;
+  held_ += "\"  ";
+  held_ += path;
+  Added();
+}
+
+void AddedListing::Added() {
   held_ += '\n';
   ++lines_;
   if (held_.size() >= kHeldBytes && !memory_only_) MoveToScratch();

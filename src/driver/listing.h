@@ -25,11 +25,15 @@ class AddedListing {
   // (empty for a layout without codes), name and path, in the file's charset.
   void Add(int64_t number, std::string_view code, std::string_view name,
            std::string_view path);
+  // An area a check would add, by its tag too.
+  void AddTagged(std::string_view tag, std::string_view name,
+                 std::string_view path);
   bool empty() const { return lines_ == 0; }
   // Hands every line, in order and without its line end, to show.
   Status ForEachLine(const std::function<void(std::string_view)>& show);
 
  private:
+  void Added();
   void MoveToScratch();
 
   std::string held_;  // lines, each ended with "\n"

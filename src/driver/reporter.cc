@@ -9,18 +9,19 @@ void Reporter::EndOpenLine() {
   }
 }
 
-// Names come from the list and the file, file names from the command line:
-// a control byte in them must not reach the terminal as it is.
+// File names come from the command line, in the charset the system gives
+// them in: escaped, never converted. A control byte in them must not reach
+// the terminal as it is.
 std::string Reporter::Shown(const std::string& text) const {
-  return Escaped(text, ErrorsShowUtf8() ? Charset::kUtf8 : names_);
+  return Escaped(text, PersonCharset(names_));
 }
 
+// What a warning says holds names and paths of the file: converted.
 void Reporter::Warning(const std::string& list, int64_t line,
                        const std::string& what) {
-  std::string converted;
-  ConvertText(what, names_, ErrorsShowUtf8() ? Charset::kUtf8 : names_,
-              &converted);
-  Note(list + ":" + std::to_string(line) + ": warning: " + converted);
+  EndOpenLine();
+  WriteErrorLine(Shown(list + ":" + std::to_string(line) + ": warning: ") +
+                 ForPerson(what, names_));
 }
 
 void Reporter::Note(const std::string& text) {

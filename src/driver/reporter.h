@@ -15,8 +15,8 @@ class Reporter {
  public:
   explicit Reporter(Console& console) : console_(console) {}
 
-  // The charset names and paths in warnings are held in: shown in UTF-8 on a
-  // terminal that shows UTF-8.
+  // The charset names and paths in warnings are held in: shown in the
+  // person's (PersonCharset).
   void NamesIn(Charset charset) { names_ = charset; }
   // "<list>:<line>: warning: <what>".
   void Warning(const std::string& list, int64_t line, const std::string& what);

@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "driver/areas_list.h"
 #include "driver/convert.h"
+#include "driver/list_rules.h"
 #include "driver/reporter.h"
 #include "targets/areafile.h"
 #include "targets/layout.h"
@@ -81,10 +83,24 @@ void WriteHelp(Console& console) {
       "                 reading warns of: begun inside a description (and the",
       "                 area whose description it cut), a path with no \\ / or "
       ":",
-      "  --exit-code    exit with 3 when areas were added (with -n: would be)",
+      "  --check        write nothing: list the areas a run would add, those",
+      "                 whose path in the file differs from the list's, and",
+      "                 those of the file the list does not name (-q: only",
+      "                 the first two, when not empty; -q -v: all three)",
+      "  --exit-code    exit with 3 when areas were added (with -n: would be;",
+      "                 with --check: when a run would add one or a path",
+      "                 differs)",
       "  --charset cp866|utf-8|cp437  the file-area file's charset, when its",
       "                 start does not tell it (Synchronet: cp437 unless "
       "given)",
+      "  --map FROM=TO  write a path of the list that begins with FROM with TO",
+      "                 in its place, in TO's separators (repeatable; the",
+      "                 longest FROM wins; a DOS FROM in any letter case)",
+      "  --only GLOB, --skip GLOB  keep only the areas whose tag matches one",
+      "                 --only pattern and no --skip one (repeatable; * ? "
+      "[..],",
+      "                 any letter case); the others are passed over in "
+      "silence",
       "  --template FILE  make each new area's block from FILE, a block of the",
       "                 layout with {name} {path} {filelist} {tag} {number}",
       "                 (Synchronet: {code} {shortname} too)",
@@ -103,7 +119,8 @@ void WriteHelp(Console& console) {
       "       append to (one line on stderr says why)",
       "  2    a wrong command line (one line on stderr names the mistake), or",
       "       a template that is not a block of the layout; nothing touched",
-      "  3    with --exit-code only: converted, and areas were added",
+      "  3    with --exit-code only: converted, and areas were added (with",
+      "       --check: areas to add or paths that differ)",
 #ifdef _WIN32
       "  255  stopped with Ctrl-C or Ctrl-Break, by closing the console "
       "window,",
@@ -134,8 +151,10 @@ struct CommandLine {
   bool quiet = false;      // nothing on stdout but the verbose listing
   bool strict = false;     // areas the list's reading warns of passed over
   bool exit_code = false;  // a run that added areas exits kExitAdded
+  bool check = false;      // tell what differs, write nothing
   bool charset_given = false;
   Charset charset = Charset::kCp866;  // the file-area file's, when given
+  ListRules rules;                    // --map, --only, --skip
 };
 
 // The options that take no value, and what each one sets.
@@ -150,6 +169,7 @@ constexpr Flag kFlags[] = {
     {"-q", "--quiet", &CommandLine::quiet},
     {nullptr, "--strict", &CommandLine::strict},
     {nullptr, "--exit-code", &CommandLine::exit_code},
+    {nullptr, "--check", &CommandLine::check},
 };
 
 const Flag* FlagNamed(std::string_view arg) {
@@ -163,7 +183,8 @@ const Flag* FlagNamed(std::string_view arg) {
 }
 
 bool TakesValue(std::string_view arg) {
-  return arg == "--charset" || arg == "--template";
+  return arg == "--charset" || arg == "--template" || arg == "--map" ||
+         arg == "--only" || arg == "--skip";
 }
 
 bool IsOption(std::string_view arg) {
@@ -221,6 +242,15 @@ std::string ParseOptions(int argc, const char* const argv[],
         line->charset = value == "utf-8"   ? Charset::kUtf8
                         : value == "cp437" ? Charset::kCp437
                                            : Charset::kCp866;
+      } else if (arg == "--map") {
+        PathMap map;
+        std::string wrong = ParsePathMap(value, &map);
+        if (!wrong.empty()) return wrong;
+        line->rules.maps.push_back(std::move(map));
+      } else if (arg == "--only") {
+        line->rules.only.emplace_back(value);
+      } else if (arg == "--skip") {
+        line->rules.skip.emplace_back(value);
       } else {
         line->template_file = argv[i + 1];
       }
@@ -252,22 +282,29 @@ std::string ParseOptions(int argc, const char* const argv[],
   return "";
 }
 
-// The text as a person sees it: names held in code page 866 in UTF-8 on a
-// terminal that shows UTF-8, control bytes escaped.
-std::string Shown(std::string_view text, Charset held, bool utf8) {
-  Charset shown = utf8 ? Charset::kUtf8 : held;
-  std::string converted;
-  ConvertText(text, held, shown, &converted);
-  return Escaped(converted, shown);
+// The lines of a check's second and third groups, as the listing of areas
+// added has them.
+std::string PresentLine(std::string_view name, std::string_view path) {
+  std::string line = "  \"";
+  line += name;
+  line += "\"  ";
+  line += path.empty() ? "(no path)" : path;
+  return line;
 }
 
-// One line per area appended, in a layout to read at a glance.
-Status WriteAddedList(Console& console, Conversion& conversion, bool dry,
-                      Charset held) {
+std::string MovedLine(std::string_view name, std::string_view file_path,
+                      std::string_view list_path) {
+  return PresentLine(name, file_path) + "  ->  " + std::string(list_path);
+}
+
+// One line per area appended, in a layout to read at a glance; a check's
+// own header stands before its lines.
+Status WriteAddedList(Console& console, Conversion& conversion, Charset held,
+                      bool headed = true, bool dry = false) {
   if (conversion.added.empty()) return Status();
-  WriteLine(console, dry ? "Would add:" : "Added:");
+  if (headed) WriteLine(console, dry ? "Would add:" : "Added:");
   return conversion.added.ForEachLine([&](std::string_view line) {
-    WriteLine(console, Shown(line, held, console.ShowsUtf8()));
+    WriteLine(console, ForPerson(line, held));
   });
 }
 
@@ -278,9 +315,11 @@ class Converter {
             const RunSettings& settings, Console& console, Reporter& reporter)
       : line_(line), plate_(plate), console_(console), reporter_(reporter) {
     conversion_.list_name = line.list;
-    conversion_.keep_added = line.verbose;
-    conversion_.reread_every_area = settings.reread_every_area;
-    conversion_.quiet = line.quiet;
+    conversion_.keep_added = line.verbose || line.check;
+    conversion_.reread_every_area = settings.reread_every_area && !line.check;
+    // A check shows no marks: what it finds is its listing.
+    conversion_.quiet = line.quiet || line.check;
+    conversion_.check = line.check;
   }
 
   Status Run() {
@@ -294,9 +333,10 @@ class Converter {
     if (s.ok()) s = RefuseOneFile();
     const Charset charset = FileCharset();
     reporter_.NamesIn(charset);
+    if (s.ok() && line_.check) target_->KeepPresent();
     if (s.ok()) s = target_->ReadIndex(charset);
     if (s.ok()) {
-      AreaListReader areas(list_, charset, line_.strict);
+      AreaListReader areas(list_, charset, line_.strict, &line_.rules);
       s = ConvertAreas(areas, *target_, console_, reporter_, conversion_);
     }
     // Status 0 means the blocks are on the disk: they are flushed there
@@ -307,6 +347,7 @@ class Converter {
       if (s.ok()) s = closed;
     }
     if (!s.ok()) return s;
+    if (line_.check) return WriteCheck(charset);
     if (!line_.quiet) {
       console_.EndLine();
       WriteLine(console_, "Total " +
@@ -314,12 +355,18 @@ class Converter {
                               " new area(s)");
     }
     if (line_.verbose) {
-      return WriteAddedList(console_, conversion_, line_.dry_run, charset);
+      return WriteAddedList(console_, conversion_, charset, true,
+                            line_.dry_run);
     }
     return Status();
   }
 
   int64_t added() const { return conversion_.new_area_count; }
+  // A check found what a run would change, or a path that differs.
+  bool drifted() const {
+    return conversion_.new_area_count > 0 ||
+           (target_ && !target_->moved().empty());
+  }
 
  private:
   // Opens the file-area file and takes its lock, waiting for another run that
@@ -329,8 +376,8 @@ class Converter {
   Status OpenTarget() {
     for (int attempt = 0; attempt < kMostOpens; ++attempt) {
       target_ = std::make_unique<AreaFile>();
-      Status s =
-          target_->Open(line_.target, *line_.layout, plate_, line_.dry_run);
+      Status s = target_->Open(line_.target, *line_.layout, plate_,
+                               line_.dry_run, line_.check);
       if (!s.ok()) return s;
       TargetFile& file = target_->file();
       s = RefuseStandardHandles(file);
@@ -379,40 +426,114 @@ class Converter {
     return Status();
   }
 
+  // What a check found, in three groups: the areas a run would add, those of
+  // the file whose path differs from the list's, and those of the file the
+  // list does not name (a BBS holds local areas too: listed, not judged).
+  // Quiet, the empty groups and the third are left out, unless verbose asks
+  // for the third: so a check from cron prints nothing while the file is in
+  // step.
+  Status WriteCheck(Charset held) {
+    const bool quiet = line_.quiet;
+    const int64_t added = conversion_.new_area_count;
+    if (!quiet || added > 0) {
+      WriteLine(console_, "Would add " + std::to_string(added) + " area(s)" +
+                              (added > 0 ? ":" : ""));
+    }
+    Status s = WriteAddedList(console_, conversion_, held, false);
+    if (!s.ok()) return s;
+    const PresentAreas& present = target_->present();
+    const std::vector<PathDiffers>& moved = target_->moved();
+    if (!quiet || !moved.empty()) {
+      WriteLine(console_, std::to_string(moved.size()) +
+                              " area(s) with another path, the file's -> "
+                              "the list's" +
+                              (moved.empty() ? "" : ":"));
+    }
+    for (const PathDiffers& m : moved) {
+      const PresentAreas::Area& area = present.areas[m.area];
+      WriteLine(console_, ForPerson(MovedLine(present.Name(area),
+                                              present.Path(area), m.list_path),
+                                    held));
+    }
+    if (quiet && !line_.verbose) return console_.status();
+    int64_t unnamed = 0;
+    for (const PresentAreas::Area& area : present.areas) {
+      unnamed += area.has_name && !area.named;
+    }
+    if (!quiet || unnamed > 0) {
+      WriteLine(console_, std::to_string(unnamed) +
+                              " area(s) in the file that the list does not "
+                              "name" +
+                              (unnamed > 0 ? ":" : ""));
+    }
+    for (const PresentAreas::Area& area : present.areas) {
+      if (!area.has_name || area.named) continue;
+      WriteLine(
+          console_,
+          ForPerson(PresentLine(present.Name(area), present.Path(area)), held));
+    }
+    return console_.status();
+  }
+
   // Takes back what an earlier run that died while appending left.
   Status Repair() {
-    int64_t cut = 0;
-    size_t tail = 0;
-    Status s = target_->file().Repair(&cut, &tail);
-    if (!s.ok() || cut < 0) return s;
+    TargetFile::Repaired repaired;
+    Status s = target_->file().Repair(&repaired);
+    if (!s.ok() || repaired.cut_bytes < 0) return s;
     const std::string& name = target_->file().name();
-    if (line_.dry_run) {
+    // Killed in its first block, the run left no whole one.
+    const bool part_only = repaired.whole_blocks == 0;
+    std::string blocks =
+        part_only ? "part of a block"
+                  : "the " + std::to_string(repaired.whole_blocks) +
+                        (repaired.whole_blocks == 1 ? " whole block"
+                                                    : " whole blocks");
+    if (repaired.part_block && !part_only) blocks += " and part of one more";
+    const std::string left =
+        blocks + ", " + std::to_string(repaired.cut_bytes) + " bytes, it left";
+    const std::string again = part_only ? "that block" : "them";
+    std::string put_back = repaired.tail_bytes == 0
+                               ? ""
+                               : "the " + std::to_string(repaired.tail_bytes) +
+                                     " bytes from its end-of-file mark on";
+    std::string done;
+    // A check, like a dry run, changes nothing: it tells what a run would.
+    if (line_.dry_run || line_.check) {
+      const std::string run =
+          line_.check && !line_.dry_run ? "a run" : "a run without -n";
+      done = repaired.cut_bytes == 0
+                 ? run + " puts back " + put_back
+                 : run + " first takes back " + left +
+                       (put_back.empty() ? "" : ", puts back " + put_back) +
+                       ", and appends " + again + " again";
       reporter_.Note("warning: " + name +
-                     ": a run was stopped while appending; a run without -n "
-                     "first cuts off the " +
-                     std::to_string(cut) + " bytes it left");
+                     ": a run was stopped while appending; " + done);
       return s;
     }
-    std::string put_back =
-        tail == 0 ? ""
-                  : ", and the " + std::to_string(tail) +
-                        " bytes from its end-of-file mark on put back";
+    done = repaired.cut_bytes == 0
+               ? "put back " + put_back
+               : "took back " + left +
+                     (put_back.empty() ? "" : " and put back " + put_back) +
+                     "; this run appends " + again + " again";
     reporter_.Note("repaired target file: " + name +
-                   ": a run was stopped while appending; the " +
-                   std::to_string(cut) + " bytes it left were cut off" +
-                   put_back);
+                   ": a run was stopped while appending; " + done);
     return s;
   }
 
   // Names and paths are written in the file-area file's charset: as it says
-  // (--charset), else as its start tells, else, while it holds no byte above
-  // 0x7F, the list's.
+  // (--charset), else as its start tells, else as its first bytes above 0x7F
+  // tell, else, while it holds none, the list's. A failure to read them fails
+  // the reading of the index that follows.
   Charset FileCharset() {
     if (line_.charset_given) return line_.charset;
     if (line_.layout->charset) return *line_.layout->charset;
     TargetFile& file = target_->file();
-    if (file.IsDisk() && !file.input().AsciiOnlyStart()) {
-      return file.input().charset();
+    if (file.IsDisk()) {
+      InputFile& input = file.input();
+      if (!input.AsciiOnlyStart()) return input.charset();
+      bool told = false;
+      Charset past = Charset::kCp866;
+      if (input.CharsetPastStart(&told, &past).ok() && told) return past;
     }
     return list_.charset();
   }
@@ -443,8 +564,8 @@ class Converter {
 // exits as a success.
 int Finish(Console& console, Reporter& reporter, const Status& outcome,
            int status) {
-  Status told = console.Flush();
-  const Status& failure = outcome.ok() ? told : outcome;
+  console.Flush();
+  const Status& failure = outcome.ok() ? console.status() : outcome;
   if (failure.ok()) return status;
   reporter.Failure(failure);
   return kExitFailed;
@@ -513,14 +634,15 @@ int RunConverter(int argc, const char* const argv[],
       s = MakeTemplate(line.template_file, text, *line.layout, &plate);
     }
     if (!s.ok()) {
-      WriteTitle(console);
+      // Quiet, for cron: nothing on stdout but the listing.
+      if (!line.quiet) WriteTitle(console);
       reporter.Failure(s);
       return status;
     }
   }
   Converter converter(line, plate, settings, console, reporter);
   Status s = converter.Run();
-  return Finish(
-      console, reporter, s,
-      line.exit_code && converter.added() > 0 ? kExitAdded : kExitConverted);
+  const bool changes = line.check ? converter.drifted() : converter.added() > 0;
+  return Finish(console, reporter, s,
+                line.exit_code && changes ? kExitAdded : kExitConverted);
 }

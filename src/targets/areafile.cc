@@ -1,13 +1,35 @@
 #include "targets/areafile.h"
 
+#include <algorithm>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "targets/block.h"
 
+namespace {
+
+bool KeyBefore(const NameHash& a, const NameHash& b) {
+  return std::tie(a.high, a.low) < std::tie(b.high, b.low);
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Paths as the BBS's file system tells them apart: a trailing separator does
+// not count, and DOS paths are the same in any letter case.
+bool SamePath(std::string_view a, std::string_view b, Charset charset) {
+  if (!a.empty() && IsSeparator(a.back())) a.remove_suffix(1);
+  if (!b.empty() && IsSeparator(b.back())) b.remove_suffix(1);
+  if (IsUnixPath(a) && IsUnixPath(b)) return a == b;
+  return UpperCase(a, charset) == UpperCase(b, charset);
+}
+
+}  // namespace
+
 Status AreaFile::Open(const std::string& name, const TargetLayout& layout,
-                      const BlockTemplate& plate, bool dry) {
+                      const BlockTemplate& plate, bool dry, bool read_only) {
   layout_ = &layout;
   plate_ = &plate;
   index_.name_max = plate.name_max;
@@ -15,7 +37,7 @@ Status AreaFile::Open(const std::string& name, const TargetLayout& layout,
   path_refusal_ = std::string(layout.title) + " keeps at most " +
                   std::to_string(plate.path_max) +
                   " bytes of a path where the template puts it";
-  return file_.Open(name, dry);
+  return file_.Open(name, dry, read_only);
 }
 
 Status AreaFile::ReadLines() {
@@ -27,6 +49,13 @@ Status AreaFile::CheckShape() {
   const std::string& name = file_.name();
   const TargetLayout& layout = *layout_;
   size_t own = LayoutNumber(layout);
+  if (index_.open_block_line > 0) {
+    return Status::Failure(
+        "target file ends inside an area", name,
+        "line " + std::to_string(index_.open_block_line) + " opens a " +
+            layout.block_key + " that no End line closes",
+        "(the blocks appended would be read as lines of it)");
+  }
   if (index_.block_lines[own] > 0) return Status();
   const std::span<const TargetLayout* const> layouts = Layouts();
   for (size_t i = 0; i < layouts.size(); ++i) {
@@ -64,13 +93,56 @@ Status AreaFile::ReadIndex(Charset charset) {
   // would hide every block appended after it, from the next run's reading too:
   // each run would add all areas again.
   int64_t after = 0;
-  if (s.ok()) s = file_.input().BytesAfterData(&after);
+  int64_t mark = 0;
+  if (s.ok()) s = file_.input().BytesAfterData(&after, &mark);
   if (s.ok() && after > kCutTail) {
-    s = Status::Failure("target file has an end-of-file mark before its end",
-                        file_.name());
+    s = Status::Failure(
+        "target file has an end-of-file mark before its end", file_.name(),
+        "the 0x1A at offset " + std::to_string(mark) + " hides the " +
+            std::to_string(after - 1) + " bytes after it",
+        "(remove that byte with an editor, or cut the file there if they are "
+        "not wanted)");
   }
   if (s.ok()) s = file_.ReadTail();
+  if (index_.present != nullptr) {
+    const std::deque<PresentAreas::Area>& areas = present_.areas;
+    for (uint32_t i = 0; i < areas.size(); ++i) {
+      if (areas[i].has_name) by_key_.push_back(i);
+    }
+    std::stable_sort(by_key_.begin(), by_key_.end(),
+                     [&](uint32_t a, uint32_t b) {
+                       return KeyBefore(areas[a].key, areas[b].key);
+                     });
+  }
   return s;
+}
+
+// Every area of the file of that name is the list's; the path differs when
+// none of them has the list's.
+void AreaFile::ComparePath(const NameHash& hash, const AreaEntry& entry) {
+  std::deque<PresentAreas::Area>& areas = present_.areas;
+  auto [first, last] = std::equal_range(
+      by_key_.begin(), by_key_.end(), hash, [&](const auto& a, const auto& b) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(a)>, uint32_t>) {
+          return KeyBefore(areas[a].key, b);
+        } else {
+          return KeyBefore(a, areas[b].key);
+        }
+      });
+  bool same = first == last;
+  bool first_time = false;
+  for (auto it = first; it != last; ++it) {
+    PresentAreas::Area& area = areas[*it];
+    first_time = first_time || !area.named;
+    area.named = true;
+    if (SamePath(present_.Path(area), entry.path, index_.charset)) same = true;
+  }
+  // A second area of the list of that name was not added, and is not
+  // compared: a run would warn of it. A layout that tells no path line has
+  // no path to differ.
+  const bool paths_read =
+      layout_->read_path != nullptr || layout_->read_index != nullptr;
+  if (!same && first_time && paths_read) moved_.push_back({*first, entry.path});
 }
 
 Status AreaFile::Reindex() {
@@ -90,9 +162,29 @@ Status AreaFile::Reindex() {
   return s;
 }
 
+const char* AreaFile::MisreadValue(const AreaEntry& entry) const {
+  const BlockTemplate& plate = *plate_;
+  const char* why = nullptr;
+  auto misread = layout_->misread_value;
+  if (misread == nullptr) return nullptr;
+  // What is written of the name: the cut drops only a blank or part of a
+  // character beyond these bytes.
+  std::string_view name = entry.name;
+  name = name.substr(0, std::min(name.size(), index_.name_max));
+  if (plate.bare_name && (why = misread(name)) != nullptr) return why;
+  if (plate.bare_path && (why = misread(entry.path)) != nullptr) return why;
+  if (plate.bare_tag && (why = misread(entry.tag)) != nullptr) return why;
+  return nullptr;
+}
+
 const char* AreaFile::KeyOf(const AreaEntry& entry, std::string* key) const {
+  if (const char* why = MisreadValue(entry)) {
+    key->clear();
+    return why;
+  }
   // Cut, the path would name another folder.
   if (plate_->path_max > 0 && entry.path.size() > plate_->path_max) {
+    key->clear();
     return path_refusal_.c_str();
   }
   if (plate_->named_by_tag) return layout_->block_name(entry.tag, key);
@@ -101,17 +193,23 @@ const char* AreaFile::KeyOf(const AreaEntry& entry, std::string* key) const {
   return nullptr;
 }
 
+AreaOutcome AreaFile::OutcomeOf(NameWas was) const {
+  if (was == NameWas::kOurs) return AreaOutcome::kRepeated;
+  return reindexed_ && added_.count(key_) != 0 ? AreaOutcome::kRepeated
+                                               : AreaOutcome::kPresent;
+}
+
 Status AreaFile::AddArea(AreaEntry& entry, AreaAdded* added) {
   *added = AreaAdded();
   CutName(entry.name, index_.name_max, index_.charset);
-  added->why = KeyOf(entry, &key_);
-  if (added->why != nullptr) {
+  if (const char* why = KeyOf(entry, &key_)) {
     // Foresee left its key empty, as no other key is.
     if (next_foreseen_ < foreseen_.size() &&
         foreseen_[next_foreseen_].name.empty()) {
       ++next_foreseen_;
     }
     added->outcome = AreaOutcome::kRefused;
+    added->why = why;
     return Status();
   }
   NameHash hash;
@@ -122,20 +220,30 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaAdded* added) {
     next_foreseen_ = foreseen_.size();
     hash = HashName(index_.names, key_);
   }
+  NameWas was = LookUpHash(index_.names, hash);
+  if (was != NameWas::kNew) {
+    if (was == NameWas::kHeld && index_.present != nullptr) {
+      ComparePath(hash, entry);
+    }
+    added->outcome = OutcomeOf(was);
+    return Status();
+  }
+  // A line the BBS reads cut would hold another path, or its rest would be
+  // read as a line of its own. A later area of the name may still be added.
+  if (!plate_->measured.empty()) {
+    int64_t next = plate_->measures_number && layout_->next_number != nullptr
+                       ? layout_->next_number(index_)
+                       : 0;
+    added->why = MisreadLine(*plate_, {entry.name, entry.path, entry.tag, next},
+                             *layout_);
+    if (!added->why.empty()) {
+      added->outcome = AreaOutcome::kRefused;
+      return Status();
+    }
+  }
   // The block reads back as its key says: one more area of that key, the
   // run's own.
-  switch (AddHash(index_.names, hash, true)) {
-    case NameWas::kHeld:
-      added->outcome = reindexed_ && added_.count(key_) != 0
-                           ? AreaOutcome::kRepeated
-                           : AreaOutcome::kPresent;
-      return Status();
-    case NameWas::kOurs:
-      added->outcome = AreaOutcome::kRepeated;
-      return Status();
-    case NameWas::kNew:
-      break;
-  }
+  AddHash(index_.names, hash, true);
   int64_t taken =
       layout_->take_number != nullptr ? layout_->take_number(index_) : 0;
   std::string_view eol = BlockLineEnd(index_.line_end, layout_->host_line_ends);
@@ -187,5 +295,6 @@ Status AreaFile::Close() {
         "target file was replaced during the run", file_.name(), "",
         "(the blocks went to the file it replaced; run it again)");
   }
-  return s;
+  Status closed = file_.Close();
+  return s.ok() ? closed : s;
 }

@@ -22,25 +22,40 @@ enum class AreaOutcome {
   kAdded,
   kPresent,   // the file held it before this run
   kRepeated,  // an earlier area of the same list added it
-  kRefused,   // the BBS would refuse the name its block gives it
+  kRefused,   // the BBS would refuse the name its block gives it, or read
+              // a value of it as more than text
+};
+
+// An area of the file whose path differs from the list's: where it stands
+// in the file's areas (PresentAreas), and the list's path.
+struct PathDiffers {
+  uint32_t area = 0;
+  std::string list_path;
 };
 
 struct AreaAdded {
   AreaOutcome outcome = AreaOutcome::kPresent;
   int64_t number = 0;  // of the block appended; 0 for a layout without numbers
-  std::string_view code;      // of the block appended, for a layout with codes
-  const char* why = nullptr;  // why it was refused
+  std::string_view code;  // of the block appended, for a layout with codes
+  std::string why;        // why it was refused
 };
 
 class AreaFile {
  public:
-  // Opens the file (see TargetFile::Open), not locked yet; its blocks are
-  // made from plate, a template of the layout.
+  // Opens the file (see TargetFile::Open; read only for a check), not locked
+  // yet; its blocks are made from plate, a template of the layout.
   Status Open(const std::string& name, const TargetLayout& layout,
-              const BlockTemplate& plate, bool dry);
+              const BlockTemplate& plate, bool dry, bool read_only = false);
   // The file, for the steps of opening it: the lock, the standard handles,
   // the repair of a run that died.
   TargetFile& file() { return file_; }
+
+  // For a check, before ReadIndex: keep the name and path of each area the
+  // file holds, and compare the path of each area of the list found there
+  // (AddArea) with its own.
+  void KeepPresent() { index_.present = &present_; }
+  const PresentAreas& present() const { return present_; }
+  const std::vector<PathDiffers>& moved() const { return moved_; }
 
   // Reads the index of the areas the file holds, their names cut on the
   // list's characters. A file whose data ends at a 0x1A before its last 128
@@ -60,7 +75,9 @@ class AreaFile {
   // Appends the area's block unless the file holds an area of that name (of
   // that tag, for a block named by its tag, which the BBS must take as an
   // area's name); the entry's name is cut first to what the BBS reads of the
-  // template's name line. The block is pending until Flush.
+  // template's name line. An area the file lacks whose block would hold a
+  // line longer than the BBS reads (a long path) is refused. The block is
+  // pending until Flush.
   Status AddArea(AreaEntry& entry, AreaAdded* added);
   // Looks ahead at the areas AddArea is to be handed next, in this order:
   // their names are cut and looked for together, so that a long list waits
@@ -73,16 +90,23 @@ class AreaFile {
   // Writes out the pending blocks; *landed tells how many reached the file,
   // all but a failing one and those after it.
   Status Flush(size_t* landed) { return file_.FlushBlocks(landed); }
-  // Writes out what is pending and makes it durable on the disk. Fails when
-  // the name no longer leads to the file the blocks went to.
+  // Writes out what is pending, makes it durable on the disk and closes the
+  // file. Fails when the name no longer leads to the file the blocks went to.
   Status Close();
 
  private:
   Status ReadLines();
+  void ComparePath(const NameHash& hash, const AreaEntry& entry);
   Status CheckShape();
   // What the file tells the entry's area by: its name, cut, or its tag as
-  // the BBS compares them; null, or why the BBS refuses the tag.
+  // the BBS compares them; null, or why the BBS refuses the tag or would read
+  // a value of its block as more than text.
   const char* KeyOf(const AreaEntry& entry, std::string* key) const;
+  // Why the BBS would read a value of the entry's block as more than text
+  // (layout.h), or null.
+  const char* MisreadValue(const AreaEntry& entry) const;
+  // A key the file held before the area came, as the name set knew it.
+  AreaOutcome OutcomeOf(NameWas was) const;
 
   TargetFile file_;
   const TargetLayout* layout_ = nullptr;
@@ -105,6 +129,11 @@ class AreaFile {
   BlockExtras extras_;
   std::string path_refusal_;
   std::set<std::string> added_;  // only once reindexed: this run's keys
+  // A check's: the file's areas, those of them in the order of their keys,
+  // and those whose path differs from the list's.
+  PresentAreas present_;
+  std::vector<uint32_t> by_key_;
+  std::vector<PathDiffers> moved_;
 };
 
 #endif  // OVX2BBS_TARGETS_AREAFILE_H_

@@ -7,6 +7,7 @@
 #include <any>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,42 @@
 #include "text/input_file.h"
 #include "text/target_file.h"
 #include "text/words.h"
+
+// What a check keeps of each area the file holds, in the order they stand:
+// the name it is found by (its key's hash, and its text) and the path its
+// block gives it. A run without a check keeps none of it. The texts are kept
+// in chunks and the areas in a deque, so that a million areas are never
+// copied whole as they grow.
+struct PresentAreas {
+  struct Area {
+    NameHash key;
+    uint64_t name_at = 0;
+    uint64_t path_at = 0;
+    uint32_t name_size = 0;
+    uint32_t path_size = 0;
+    bool has_name = false;
+    bool has_path = false;
+    bool named = false;  // an area of the list has its name
+  };
+  static constexpr size_t kChunk = 1 << 20;
+  // The names and paths, one after another; none is split between chunks,
+  // as none is longer than 255 bytes.
+  std::vector<std::string> chunks;
+  std::deque<Area> areas;
+  bool block_open = false;  // the last area's block is being read
+
+  // Keeps text, and tells where.
+  uint64_t Keep(std::string_view text);
+  std::string_view Text(uint64_t at, uint32_t size) const {
+    return std::string_view(chunks[at / kChunk]).substr(at % kChunk, size);
+  }
+  std::string_view Name(const Area& area) const {
+    return Text(area.name_at, area.name_size);
+  }
+  std::string_view Path(const Area& area) const {
+    return Text(area.path_at, area.path_size);
+  }
+};
 
 // What the file holds, as read when it was opened, and every block appended
 // since.
@@ -35,10 +72,16 @@ struct AreaIndex {
   // The areas are told apart by the name on their block lines, as a template
   // of "FileArea {tag}" names them, not by their name lines.
   bool named_by_tag = false;
+  // The line of a block that the file's end leaves open (Maximus: a FileArea
+  // line with no End line after it), 0 when none is: a block appended would
+  // be read as more lines of that one.
+  int64_t open_block_line = 0;
   // The name being read, kept so that a long file does not allocate for each.
   std::string name_read;
   // What the layout keeps of its own (Maximus: the numbers in use).
   std::any layout_state;
+  // For a check only: each area's name and path.
+  PresentAreas* present = nullptr;
 };
 
 // What a block needs beyond its area's values, as its layout works it out
@@ -60,6 +103,15 @@ struct BbsReading {
   std::string name;
   size_t misread_line = 0;  // counted from 1; 0 when none is
   const char* why = nullptr;
+  // For each line read, the most bytes of it the BBS reads as that one line,
+  // the most of its value it keeps (0: as many as it reads) and the bytes
+  // around that value.
+  std::vector<size_t> line_most;
+  std::vector<size_t> value_most;
+  std::vector<size_t> around_value;
+  // For each line read, the bytes at which the BBS ends what it reads of it
+  // (a remark begins), or null.
+  std::vector<const char*> value_ends;
 };
 
 struct TargetLayout {
@@ -104,13 +156,27 @@ struct TargetLayout {
   // The number of the next block, counted as taken; null for a layout
   // without numbers.
   int64_t (*take_number)(AreaIndex& index);
+  // The number the next block would get, not taken; null as take_number.
+  int64_t (*next_number)(AreaIndex& index);
   // Reads the lines of a block (without their line ends) by the rules of the
   // BBS's own parser.
   void (*read_as_bbs)(std::span<const std::string> lines, BbsReading& reading);
+  // For a check: reads the line *word opens into the path of the area being
+  // read when it is a line that holds its path, as read_line reads (with
+  // ReadIndexPath); false when it is none. path_starts: the first bytes of
+  // those lines' keys. Null for a layout whose check compares no paths, and
+  // for one with read_index, which notes the paths itself (NotePresentPath).
+  bool (*read_path)(WordReader& reader, std::string_view* word,
+                    AreaIndex& index);
+  LineStarts path_starts;
   // For a block named by the area's tag: sets *key to what the BBS tells
   // area names apart by, and tells why the BBS refuses the tag as the name of
   // an area, or null when it takes it. Null for a layout with no such blocks.
   const char* (*block_name)(std::string_view tag, std::string* key);
+  // Why the BBS would read a value (a name, path or tag standing bare in a
+  // line of a block: not in quotes that guard it) as more than text, or null
+  // when it reads it as it stands.
+  const char* (*misread_value)(std::string_view value);
 
   // For a file not read as words (an INI file): reads its index from its
   // lines, the block lines of every layout counted too (CountBlockLine);
@@ -150,6 +216,16 @@ Status ReadIndexLines(InputFile& file, const TargetLayout& layout,
 // Areas named by their tags are not looked for by these names.
 void ReadIndexName(WordReader& reader, std::string_view* word,
                    AreaIndex& index);
+
+// Reads the rest of the line as the path of the area being read, for a check.
+void ReadIndexPath(WordReader& reader, std::string_view* word,
+                   AreaIndex& index);
+// For a check: the area being read is named so (as its key, cut as the
+// layout keeps it), or its block begins.
+void NotePresentName(AreaIndex& index, std::string_view name);
+void BeginPresentBlock(AreaIndex& index);
+// For a check: the area being read has this path.
+void NotePresentPath(AreaIndex& index, std::string_view path);
 
 // Every layout, in the order the usage text names them.
 std::span<const TargetLayout* const> Layouts();

@@ -34,6 +34,65 @@ void ReadIndexName(WordReader& reader, std::string_view* word,
   if (index.named_by_tag) return;
   CutName(name, index.name_max, index.charset);
   AddNameLater(index.names, name);
+  if (index.present != nullptr) NotePresentName(index, name);
+}
+
+namespace {
+
+PresentAreas::Area& OpenArea(PresentAreas& present) {
+  if (!present.block_open) {
+    present.areas.emplace_back();
+    present.block_open = true;
+  }
+  return present.areas.back();
+}
+
+}  // namespace
+
+uint64_t PresentAreas::Keep(std::string_view text) {
+  if (chunks.empty() || chunks.back().size() + text.size() > kChunk) {
+    chunks.emplace_back();
+    chunks.back().reserve(kChunk);
+  }
+  std::string& chunk = chunks.back();
+  uint64_t at = (chunks.size() - 1) * kChunk + chunk.size();
+  chunk.append(text);
+  return at;
+}
+
+void BeginPresentBlock(AreaIndex& index) {
+  index.present->block_open = false;
+  OpenArea(*index.present);
+}
+
+// A second name in one block (Tornado's old "Area" line beside "Name") is
+// an area of its own to the index, and so here.
+void NotePresentName(AreaIndex& index, std::string_view name) {
+  PresentAreas& present = *index.present;
+  if (present.block_open && present.areas.back().has_name) {
+    present.block_open = false;
+  }
+  PresentAreas::Area& area = OpenArea(present);
+  area.key = HashName(index.names, name);
+  area.has_name = true;
+  area.name_at = present.Keep(name);
+  area.name_size = static_cast<uint32_t>(name.size());
+}
+
+void NotePresentPath(AreaIndex& index, std::string_view path) {
+  PresentAreas& present = *index.present;
+  PresentAreas::Area& area = OpenArea(present);
+  area.has_path = true;
+  area.path_at = present.Keep(path);
+  area.path_size = static_cast<uint32_t>(path.size());
+}
+
+// The last path line of a block is the one the BBS keeps.
+void ReadIndexPath(WordReader& reader, std::string_view* word,
+                   AreaIndex& index) {
+  std::string& path = index.name_read;
+  reader.RestOfLine(&path, word);
+  NotePresentPath(index, path);
 }
 
 // Only a key that opens its line counts: the layout's read_line is handed the
@@ -61,6 +120,12 @@ Status ReadIndexLines(InputFile& file, const TargetLayout& layout,
     return s;
   }
   LineStarts starts = layout.key_starts;
+  const bool checked = index.present != nullptr && layout.read_path != nullptr;
+  if (checked) {
+    for (size_t c = 0; c < starts.size(); ++c)
+      starts[c] = starts[c] || layout.path_starts[c];
+  }
+  const std::string own_block_key = UpperCase(layout.block_key);
   std::vector<std::string> block_keys;
   for (const TargetLayout* other : kLayouts) {
     LineStarts block = MakeLineStarts(std::string_view(other->block_key, 1));
@@ -76,6 +141,8 @@ Status ReadIndexLines(InputFile& file, const TargetLayout& layout,
       for (size_t i = 0; i < block_keys.size(); ++i) {
         index.block_lines[i] += OpensBlock(*kLayouts[i], word, block_keys[i]);
       }
+      if (checked && FoldsTo(word, own_block_key)) BeginPresentBlock(index);
+      if (checked && layout.read_path(reader, &word, index)) continue;
       if (layout.read_line(reader, &word, index)) continue;
     }
     word = reader.NextOpeningLine(starts);

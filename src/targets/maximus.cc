@@ -64,20 +64,38 @@ const char* BlockName(std::string_view tag, std::string* key) {
 // remarks of real control files, or a name holding "Download", cannot mislead.
 bool ReadMaximusLine(WordReader& reader, std::string_view* word,
                      AreaIndex& index) {
+  // SILT ends an area at the first line whose first word is End, a "%" on
+  // it beginning a remark.
+  if (FoldsTo(word->substr(0, word->find('%')), "END")) {
+    index.open_block_line = 0;
+    return false;
+  }
   if (FoldsTo(*word, "DESC") || FoldsTo(*word, "DESCRIPTION")) {
     ReadIndexName(reader, word, index);
     ++Numbers(index).areas;
     return true;
   }
   if (!FoldsTo(*word, "FILEAREA")) return false;
+  // Inside an area SILT passes over another FileArea line: the area it opens
+  // stays open.
+  if (index.open_block_line == 0) index.open_block_line = reader.Line();
   *word = reader.Next();
   if (word->empty() || reader.BeganLine()) return true;
   if (index.named_by_tag) {
     BlockName(*word, &index.name_read);
     AddNameLater(index.names, index.name_read);
+    if (index.present != nullptr) NotePresentName(index, index.name_read);
   }
   if (int64_t n = NumberWritten(*word)) Numbers(index).used.push_back(n);
   return false;
+}
+
+// The download folder is the area's path: the one a block is written with.
+bool ReadMaximusPath(WordReader& reader, std::string_view* word,
+                     AreaIndex& index) {
+  if (!FoldsTo(*word, "DOWNLOAD")) return false;
+  ReadIndexPath(reader, word, index);
+  return true;
 }
 
 void FinishMaximusIndex(AreaIndex& index) {
@@ -96,6 +114,10 @@ int64_t NextNumber(const MaximusNumbers& numbers) {
     if (*it == n) ++n;
   }
   return n;
+}
+
+int64_t NextMaximusNumber(AreaIndex& index) {
+  return NextNumber(Numbers(index));
 }
 
 int64_t TakeMaximusNumber(AreaIndex& index) {
@@ -148,6 +170,9 @@ void ReadAsSilt(std::span<const std::string> lines, BbsReading& reading) {
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     size_t most = in_area ? kMaximusLineMax : kSiltOuterLineMax;
+    reading.line_most.push_back(most);
+    // A "%" in a value is MisreadMaximusValue's to refuse, wherever it stands.
+    reading.value_ends.push_back(in_area ? ";" : nullptr);
     if (line.size() > most) {
       reading.misread_line = i + 1;
       reading.why = in_area ? "SILT reads 119 bytes of a line in an area, and "
@@ -186,6 +211,15 @@ void ReadAsSilt(std::span<const std::string> lines, BbsReading& reading) {
   }
 }
 
+// Inside an area SILT cuts every line at its first "%", a remark to it
+// (VerbParse): a "%" in a description would cut it short, one in a path make
+// the area another folder's.
+const char* MisreadMaximusValue(std::string_view value) {
+  if (value.find('%') == std::string_view::npos) return nullptr;
+  return "its name, path or tag holds a \"%\", where Maximus's compiler, "
+         "SILT, reads the rest of the line as a remark";
+}
+
 constexpr const char* kMaximusBlock[] = {
     "FileArea {number}",
     "   ACS          Demoted",
@@ -215,7 +249,7 @@ const TargetLayout kMaximusLayout = {
     .remark_starts = "%;",
     // SILT keeps a description whole: only its line limits a name.
     .name_max = kShortMax,
-    .key_starts = MakeLineStarts("DF"),
+    .key_starts = MakeLineStarts("DEF"),
     .read_line = ReadMaximusLine,
     .finish_index = FinishMaximusIndex,
     .built_in_block = kMaximusBlock,
@@ -229,6 +263,10 @@ const TargetLayout kMaximusLayout = {
     // Maximus for Unix keeps a CR as part of each value it reads.
     .host_line_ends = true,
     .take_number = TakeMaximusNumber,
+    .next_number = NextMaximusNumber,
     .read_as_bbs = ReadAsSilt,
+    .read_path = ReadMaximusPath,
+    .path_starts = MakeLineStarts("D"),
     .block_name = BlockName,
+    .misread_value = MisreadMaximusValue,
 };

@@ -191,18 +191,32 @@ NameWas AddName(NameSet& set, std::string_view name, bool ours) {
   return AddHash(set, HashName(set, name), ours);
 }
 
+namespace {
+
+// What the slot the hash was looked for in says of it.
+NameWas WasIn(const NameSet& set, uint32_t slot) {
+  if (slot == 0) return NameWas::kNew;
+  bool ours =
+      (Entry(set.chunks, NumberIn(slot, NumberBits(set))).high & kOurs) != 0;
+  return ours ? NameWas::kOurs : NameWas::kHeld;
+}
+
+}  // namespace
+
+NameWas LookUpHash(NameSet& set, NameHash hash) {
+  if (!set.waiting.empty()) AddWaiting(set);
+  if (set.slots.empty()) return NameWas::kNew;
+  return WasIn(set, set.slots[Find(set, hash)]);
+}
+
 NameWas AddHash(NameSet& set, NameHash hash, bool ours) {
   if (!set.waiting.empty()) AddWaiting(set);
   // Up to three quarters full: a tenfold of names then costs about a tenfold
   // of slots, and a probe still ends after two slots or so.
   if ((set.names + 1) * 4 > set.slots.size() * 3) Grow(set);
   uint32_t& slot = set.slots[Find(set, hash)];
+  if (slot != 0) return WasIn(set, slot);
   uint32_t number_bits = NumberBits(set);
-  if (slot != 0) {
-    bool was_ours =
-        (Entry(set.chunks, NumberIn(slot, number_bits)).high & kOurs) != 0;
-    return was_ours ? NameWas::kOurs : NameWas::kHeld;
-  }
   // Beyond four thousand million names (half a terabyte of list) the slots
   // cannot count them: further names are not kept.
   if (set.names == kMostNames) return NameWas::kNew;

@@ -55,6 +55,8 @@ NameWas AddName(NameSet& set, std::string_view name, bool ours = false);
 // that hash.
 NameHash HashName(NameSet& set, std::string_view name);
 NameWas AddHash(NameSet& set, NameHash hash, bool ours = false);
+// What the set knows of a name by its hash, without adding it.
+NameWas LookUpHash(NameSet& set, NameHash hash);
 
 // Reads the memory where the hashes will be looked for, each read not waiting
 // for the one before: the lookups of AddHash that follow then find it at hand

@@ -198,8 +198,10 @@ struct DirSection {
   std::string code;
   std::string area_tag;
   std::string name;
+  std::string path;
   bool has_name = false;
   bool has_tag = false;
+  bool has_path = false;
   bool dropped = false;  // no ":" after its library
   int64_t line = 0;
 };
@@ -224,6 +226,11 @@ bool TakeDir(const DirSection& dir, SynchronetFile& state, AreaIndex& index,
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   AddNameLater(index.names, scratch);
+  if (index.present != nullptr) {
+    BeginPresentBlock(index);
+    NotePresentName(index, scratch);
+    if (dir.has_path) NotePresentPath(index, dir.path);
+  }
   return true;
 }
 
@@ -334,6 +341,9 @@ Status ReadSynchronetIndex(InputFile& file, AreaIndex& index) {
     } else if (!dir.has_name && FoldsTo(read.name, "NAME")) {
       dir.name = read.value.substr(0, kShortNameMax);
       dir.has_name = true;
+    } else if (!dir.has_path && FoldsTo(read.name, "PATH")) {
+      dir.path = read.value.substr(0, kPathMax);
+      dir.has_path = true;
     }
   }
   end_section();
@@ -673,8 +683,16 @@ const TargetLayout kSynchronetLayout = {
     // Synchronet's own tools write file.ini with the host's line ends.
     .host_line_ends = true,
     .take_number = nullptr,
+    .next_number = nullptr,
+    // Its template is checked by its own reader's rules (make_template).
     .read_as_bbs = nullptr,
+    // Its index reader notes each area's path for a check.
+    .read_path = nullptr,
+    .path_starts = MakeLineStarts(""),
     .block_name = TagKey,
+    // Synchronet takes a value whole to its line's end: no byte of a name,
+    // path or tag ends it early (0xFF is never written).
+    .misread_value = nullptr,
     .read_index = ReadSynchronetIndex,
     .opens_block = OpensSynchronetBlock,
     .charset = Charset::kCp437,

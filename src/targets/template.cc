@@ -1,9 +1,11 @@
 #include "targets/template.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "targets/block.h"
 #include "targets/names.h"
@@ -222,6 +224,20 @@ bool PlaceholderInKey(std::string_view line) {
   return false;
 }
 
+// Notes the values the line holds bare, where the BBS reads them as a key's
+// value; a name line whose name stands in quotes (Tornado's) guards it.
+void NoteBareValues(std::string_view line, bool name_line,
+                    const TargetLayout& layout, BlockTemplate* plate) {
+  bool quoted = std::strstr(layout.name_line, "\"{name}\"") != nullptr;
+  auto holds = [&](const char* placeholder) {
+    return line.find(placeholder) != std::string_view::npos;
+  };
+  plate->bare_name =
+      plate->bare_name || (holds("{name}") && !(name_line && quoted));
+  plate->bare_path = plate->bare_path || holds("{path}") || holds("{filelist}");
+  plate->bare_tag = plate->bare_tag || holds("{tag}");
+}
+
 // What a sample area fills in: a name and path that every layout writes as
 // they are.
 constexpr const char* kSampleName = "Sample area";
@@ -243,14 +259,14 @@ AreaIndex IndexOf(std::string_view bytes, const TargetLayout& layout,
 // area of the sample's name: as the BBS's own parser reads it, and as the
 // next run's index does, which finds the area by that name.
 Status CheckReading(const Checker& check, const BlockTemplate& plate,
-                    size_t opening, size_t name_line) {
+                    size_t opening, size_t name_line, BbsReading* reading) {
   const TargetLayout& layout = check.layout;
   std::string name = kSampleName;
   CutName(name, plate.name_max, Charset::kCp866);
   std::string block;
   FillTemplate(plate, {name, kSamplePath, kSampleTag, 1}, "\n", &block);
   const std::vector<std::string> lines = SplitLines(block);
-  BbsReading bbs;
+  BbsReading& bbs = *reading;
   layout.read_as_bbs(lines, bbs);
   if (bbs.misread_line != 0) {
     return check.Fail(bbs.misread_line - 1, check.Kind(), bbs.why);
@@ -293,6 +309,136 @@ Status CheckReading(const Checker& check, const BlockTemplate& plate,
   return check.Fail(name_line,
                     "template's name line is not as the next run reads it",
                     std::string("it must read ") + layout.name_line);
+}
+
+// The words of a line joined by single blanks.
+std::string Shown(std::string_view line) {
+  std::string shown;
+  for (std::string_view rest = line, word; !rest.empty();) {
+    word = FirstWord(rest, &rest);
+    if (!shown.empty()) shown += ' ';
+    shown.append(word);
+  }
+  return shown;
+}
+
+// The most digits of an area number.
+constexpr size_t kNumberDigitsMax = 19;
+
+// The file list of a path: the path, a separator when it lacks one, and
+// this.
+constexpr std::string_view kFileListName = "FILES.BBS";
+
+bool LacksSeparator(std::string_view path) {
+  return !path.empty() && path.back() != '\\' && path.back() != '/';
+}
+
+size_t FileListBytes(std::string_view path) {
+  return path.size() + (LacksSeparator(path) ? 1 : 0) + kFileListName.size();
+}
+
+// The widest a value of each placeholder can be: a name cut to name_max,
+// paths and tags at the most the list keeps, numbers at their widest.
+size_t WidestBytes(const BlockTemplate::Held& held, size_t name_max) {
+  return held.names * name_max + (held.paths + held.tags) * kShortMax +
+         held.file_lists * (kShortMax + 1 + kFileListName.size()) +
+         held.numbers * kNumberDigitsMax;
+}
+
+size_t BytesOf(const BlockTemplate::Held& held, const TemplateValues& values) {
+  size_t number_bytes = 0;
+  if (held.numbers > 0) {
+    char digits[24];
+    number_bytes = static_cast<size_t>(
+        std::to_chars(digits, digits + sizeof digits, values.number).ptr -
+        digits);
+  }
+  return held.names * values.name.size() + held.paths * values.path.size() +
+         held.file_lists * FileListBytes(values.path) +
+         held.tags * values.tag.size() + held.numbers * number_bytes;
+}
+
+void Count(BlockTemplate::Part part, BlockTemplate::Held& held) {
+  switch (part) {
+    case BlockTemplate::Part::kName:
+      ++held.names;
+      break;
+    case BlockTemplate::Part::kPath:
+      ++held.paths;
+      break;
+    case BlockTemplate::Part::kFileList:
+      ++held.file_lists;
+      break;
+    case BlockTemplate::Part::kTag:
+      ++held.tags;
+      break;
+    case BlockTemplate::Part::kNumber:
+      ++held.numbers;
+      break;
+    // Only a layout with a reader of its own (make_template) takes these,
+    // and its lines are not measured here.
+    case BlockTemplate::Part::kCode:
+    case BlockTemplate::Part::kShortName:
+    case BlockTemplate::Part::kText:
+    case BlockTemplate::Part::kLineEnd:
+      break;
+  }
+}
+
+// Keeps the lines that some area's values could make the BBS misread, as
+// its reading of the sample area tells their limits: a line longer than it
+// reads, a value longer than it keeps, a path or tag in a line that it cuts
+// at a byte they may hold.
+void Measure(const std::vector<std::string>& lines, const BbsReading& reading,
+             const TargetLayout& layout, BlockTemplate* plate) {
+  std::string name = kSampleName;
+  CutName(name, plate->name_max, Charset::kCp866);
+  const TemplateValues sample = {name, kSamplePath, kSampleTag, 1};
+  BlockTemplate::Line line;
+  size_t index = 0;  // of the line
+  bool in_remark = false;
+  auto told = [&](const std::vector<size_t>& of, size_t otherwise) {
+    return index < of.size() ? of[index] : otherwise;
+  };
+  for (const BlockTemplate::Piece& piece : plate->pieces) {
+    const char* ends =
+        index < reading.value_ends.size() ? reading.value_ends[index] : nullptr;
+    if (piece.part == BlockTemplate::Part::kText) {
+      line.fixed += piece.text.size();
+      // Past a byte that ends the value, the rest is a remark.
+      in_remark =
+          in_remark || (ends != nullptr &&
+                        piece.text.find_first_of(ends) != std::string::npos);
+      continue;
+    }
+    if (piece.part != BlockTemplate::Part::kLineEnd) {
+      Count(piece.part, line.held);
+      if (in_remark) Count(piece.part, line.after_value);
+      continue;
+    }
+    in_remark = false;
+    line.most = told(reading.line_most, layout.line_max);
+    line.value_most = told(reading.value_most, 0);
+    // The sample's values after the value took from what stood around it.
+    if (line.value_most > 0) {
+      line.around_value =
+          told(reading.around_value, 0) - BytesOf(line.after_value, sample);
+    }
+    const BlockTemplate::Held& held = line.held;
+    line.value_ends =
+        held.paths + held.file_lists + held.tags > 0 ? ends : nullptr;
+    size_t widest = line.fixed + WidestBytes(held, plate->name_max);
+    bool holds_values = widest > line.fixed;
+    // A line of the template's own text alone reads as the sample's did.
+    if ((line.most > 0 && holds_values && widest > line.most) ||
+        (line.value_most > 0 && holds_values) || line.value_ends != nullptr) {
+      line.shown = Shown(lines[index]);
+      plate->measures_number = plate->measures_number || held.numbers > 0;
+      plate->measured.push_back(std::move(line));
+    }
+    line = BlockTemplate::Line();
+    ++index;
+  }
 }
 
 Status Parse(const std::string& file, const std::vector<std::string>& lines,
@@ -358,6 +504,7 @@ Status Parse(const std::string& file, const std::vector<std::string>& lines,
             "{code} and {shortname} are Synchronet's");
       }
     }
+    if (i != opening && !remark) NoteBareValues(line, names, layout, plate);
   }
   if (name_lines == 0) {
     return Status::Failure("template has no name line", file, "",
@@ -377,7 +524,10 @@ Status Parse(const std::string& file, const std::vector<std::string>& lines,
           std::string("it must end with an ") + layout.end_line + " line");
     }
   }
-  return CheckReading(check, *plate, opening, name_line);
+  BbsReading reading;
+  s = CheckReading(check, *plate, opening, name_line, &reading);
+  if (s.ok()) Measure(lines, reading, layout, plate);
+  return s;
 }
 
 }  // namespace
@@ -390,7 +540,11 @@ BlockTemplate BuiltInTemplate(const TargetLayout& layout) {
   }
   BlockTemplate plate;
   plate.name_max = layout.name_max;
-  Parse("built-in", lines, layout, &plate);
+  // The layout's own block always parses: --print-template prints each, and
+  // the tests read what it prints back as a template.
+  Status parsed = Parse("built-in", lines, layout, &plate);
+  assert(parsed.ok());
+  static_cast<void>(parsed);
   return plate;
 }
 
@@ -448,6 +602,57 @@ BlockTemplate WithLineEnds(const BlockTemplate& plate, std::string_view eol) {
   return joined;
 }
 
+std::string MisreadLine(const BlockTemplate& plate,
+                        const TemplateValues& values,
+                        const TargetLayout& layout) {
+  for (const BlockTemplate::Line& line : plate.measured) {
+    const BlockTemplate::Held& held = line.held;
+    if (line.value_ends != nullptr) {
+      const std::pair<std::string_view, const char*> cut[] = {
+          {held.paths + held.file_lists > 0 ? values.path : "", "path"},
+          {held.tags > 0 ? values.tag : "", "tag"}};
+      for (const auto& [value, what] : cut) {
+        size_t end = value.find_first_of(line.value_ends);
+        if (end == std::string_view::npos) continue;
+        return std::string("its ") + what + " holds a \"" + value[end] +
+               "\", where " + layout.title +
+               " ends what it reads of the line \"" + line.shown + "\"";
+      }
+    }
+    size_t bytes = line.fixed + BytesOf(held, values);
+    bool long_line = line.most > 0 && bytes > line.most;
+    size_t value = line.value_most > 0 ? bytes - line.around_value -
+                                             BytesOf(line.after_value, values)
+                                       : 0;
+    if (!long_line && value <= line.value_most) continue;
+    // Named: what stands in the line, or in its value alone.
+    const BlockTemplate::Held after =
+        long_line ? BlockTemplate::Held() : line.after_value;
+    std::vector<const char*> parts;
+    if (held.names > after.names) parts.push_back("name");
+    if (held.paths + held.file_lists > after.paths + after.file_lists) {
+      parts.push_back("path");
+    }
+    if (held.tags > after.tags) parts.push_back("tag");
+    if (held.numbers > after.numbers) parts.push_back("number");
+    std::string what = "its";
+    for (size_t i = 0; i < parts.size(); ++i) {
+      what += i == 0 ? " " : i + 1 == parts.size() ? " and " : ", ";
+      what += parts[i];
+    }
+    if (!long_line) {
+      return what + " would make the value of the line \"" + line.shown +
+             "\" of its block " + std::to_string(value) + " bytes long, and " +
+             layout.title + " keeps " + std::to_string(line.value_most) +
+             " bytes of it";
+    }
+    return what + " would make the line \"" + line.shown + "\" of its block " +
+           std::to_string(bytes) + " bytes long, and " + layout.title +
+           " reads " + std::to_string(line.most) + " bytes of it";
+  }
+  return std::string();
+}
+
 void FillTemplate(const BlockTemplate& plate, const TemplateValues& values,
                   std::string_view eol, std::string* block) {
   for (const BlockTemplate::Piece& piece : plate.pieces) {
@@ -466,10 +671,8 @@ void FillTemplate(const BlockTemplate& plate, const TemplateValues& values,
         // with; written whole, so a long path keeps its file-list name.
         std::string_view path = values.path;
         block->append(path);
-        if (!path.empty() && path.back() != '\\' && path.back() != '/') {
-          block->append(IsUnixPath(path) ? "/" : "\\");
-        }
-        block->append("FILES.BBS");
+        if (LacksSeparator(path)) block->append(IsUnixPath(path) ? "/" : "\\");
+        block->append(kFileListName);
         break;
       }
       case BlockTemplate::Part::kTag:

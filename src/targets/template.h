@@ -53,6 +53,40 @@ struct BlockTemplate {
   size_t path_max = 0;
   // The section its blocks belong to (a Synchronet library).
   std::string library;
+  // The values that stand bare in a line the BBS reads as a key and its
+  // value (not the block's opening line, not a remark, not the quotes of a
+  // name line that quotes its name): the layout's misread_value checks them.
+  bool bare_name = false;
+  bool bare_path = false;  // {path} or {filelist}
+  bool bare_tag = false;
+  // How many of each placeholder a line, or a part of it, holds.
+  struct Held {
+    size_t names = 0;
+    size_t paths = 0;
+    size_t file_lists = 0;
+    size_t tags = 0;
+    size_t numbers = 0;
+  };
+  // A line that the values of some area could make the BBS misread: longer
+  // than it reads, its value longer than it keeps, or cut short where a
+  // value holds a byte that ends what it reads.
+  struct Line {
+    std::string shown;  // its words joined by single blanks, for warnings
+    size_t fixed = 0;   // its bytes but its placeholders'
+    Held held;
+    size_t most = 0;  // the most bytes the BBS reads of it; 0: no limit
+    // The most bytes of its value the BBS keeps (0: as many as of the
+    // line), the text around the value, and the placeholders after it (in a
+    // remark).
+    size_t value_most = 0;
+    size_t around_value = 0;
+    Held after_value;
+    // The bytes at which the BBS ends what it reads of the line, where a
+    // path or tag stands in it; or null.
+    const char* value_ends = nullptr;
+  };
+  std::vector<Line> measured;
+  bool measures_number = false;  // a measured line holds {number}
 };
 
 // What fills the placeholders for one area.
@@ -93,6 +127,15 @@ Status AddTemplatePieces(const std::string& name, size_t number,
 // The same template with its line ends written as eol, joined to the text
 // around them: fewer pieces to fill for every block.
 BlockTemplate WithLineEnds(const BlockTemplate& plate, std::string_view eol);
+// Why the BBS would misread a line of the block of an area, or empty when it
+// reads every line as written: a line longer than it reads, a value longer
+// than it keeps, a path or tag holding a byte where it ends what it reads of
+// the line (Maximus's "%"). It would read a cut value (a cut path is another
+// directory) or the rest as a line of its own (a path ending in "END" would
+// end the area), so such an area is never written.
+std::string MisreadLine(const BlockTemplate& plate,
+                        const TemplateValues& values,
+                        const TargetLayout& layout);
 // Appends the block of one area to *block, its lines ended with eol.
 void FillTemplate(const BlockTemplate& plate, const TemplateValues& values,
                   std::string_view eol, std::string* block);

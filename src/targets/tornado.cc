@@ -21,6 +21,14 @@ bool ReadTornadoLine(WordReader& reader, std::string_view* word,
   return true;
 }
 
+// The download folder is the area's path: the one a block is written with.
+bool ReadTornadoPath(WordReader& reader, std::string_view* word,
+                     AreaIndex& index) {
+  if (!FoldsTo(*word, "DLPATH")) return false;
+  ReadIndexPath(reader, word, index);
+  return true;
+}
+
 // Where the first byte ch stands outside double quotes; a quote left open
 // runs to the line's end.
 size_t OutsideQuotes(std::string_view line, char ch) {
@@ -51,6 +59,39 @@ std::string ParsedLine(std::string_view line) {
   return std::string(TrimmedBlanks(read));
 }
 
+// The values Tornado keeps in fields shorter than its lines (tFileArea in
+// UNITS/INC/misc.inc of its source): a longer one is cut without a word.
+struct ValueField {
+  const char* key;  // folded
+  size_t most;
+};
+constexpr ValueField kValueFields[] = {
+    {"ULPATH", 80},
+    {"FILELIST", 80},
+    {"GROUP", 100},
+};
+
+// The most bytes Tornado keeps of the value of the line, when its key has a
+// field shorter than a line; else 0. *around: the bytes of the line but its
+// value's (its key, blanks, a remark).
+size_t ValueMost(std::string_view line, size_t* around) {
+  *around = 0;
+  std::string_view text = line.substr(0, OutsideQuotes(line, ';'));
+  size_t key_start = std::min(text.find_first_not_of(" \t"), text.size());
+  size_t key_end = std::min(text.find_first_of(" \t", key_start), text.size());
+  size_t value_start =
+      std::min(text.find_first_not_of(" \t", key_end), text.size());
+  size_t value_end = text.find_last_not_of(" \t") + 1;
+  if (value_end <= value_start) return 0;
+  std::string_view key = text.substr(key_start, key_end - key_start);
+  for (const ValueField& field : kValueFields) {
+    if (!FoldsTo(key, field.key)) continue;
+    *around = line.size() - (value_end - value_start);
+    return field.most;
+  }
+  return 0;
+}
+
 // Tornado's parser reads the lines of the whole file as one stream: a line
 // that begins with "[" opens the next area whatever its section's name (the
 // area reader, rFileArea in UNITS/parse.pas, stops at any section), one that
@@ -62,6 +103,11 @@ std::string ParsedLine(std::string_view line) {
 void ReadAsTornado(std::span<const std::string> lines, BbsReading& reading) {
   bool keyed = false;  // a key was read since the area opened
   for (size_t i = 0; i < lines.size(); ++i) {
+    size_t around = 0;
+    reading.line_most.push_back(kTornadoLineMax);
+    reading.value_most.push_back(ValueMost(lines[i], &around));
+    reading.around_value.push_back(around);
+    reading.value_ends.push_back(";");
     const std::string parsed = ParsedLine(lines[i]);
     std::string_view line = parsed;
     if (line.empty()) continue;
@@ -103,6 +149,28 @@ void ReadAsTornado(std::span<const std::string> lines, BbsReading& reading) {
                   value.back() == value[0];
     reading.name = quoted ? value.substr(1, value.size() - 2) : "";
   }
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Tornado's parser puts the environment's values into a value it reads bare:
+// "%name%", letters between two "%" (ReplaceEnv in ParserGetParam, in
+// UNITS/parser.pas of its source). A path "C:\%TEMP%\" would be another
+// folder to it than the one written.
+const char* MisreadTornadoValue(std::string_view value) {
+  for (size_t at = value.find('%'); at != std::string_view::npos;) {
+    size_t end = at + 1;
+    while (end < value.size() && IsAsciiLetter(value[end])) ++end;
+    if (end > at + 1 && end < value.size() && value[end] == '%') {
+      return "its name, path or tag holds letters between two \"%\", "
+             "which Tornado reads as an environment variable and puts its "
+             "value there";
+    }
+    at = value.find('%', end);
+  }
+  return nullptr;
 }
 
 constexpr const char* kTornadoBlock[] = {
@@ -149,6 +217,10 @@ const TargetLayout kTornadoLayout = {
     .line_max = kTornadoLineMax,
     .host_line_ends = false,
     .take_number = nullptr,
+    .next_number = nullptr,
     .read_as_bbs = ReadAsTornado,
+    .read_path = ReadTornadoPath,
+    .path_starts = MakeLineStarts("D"),
     .block_name = nullptr,
+    .misread_value = MisreadTornadoValue,
 };

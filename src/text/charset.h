@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/text_format.h"
 
@@ -31,19 +32,47 @@ size_t Utf8Length(unsigned char lead);
 
 // What kept a conversion from being whole.
 enum class Converted {
-  kWhole,
+  kWhole,    // every character is in the other charset, itself or as its
+             // substitute
   kNotUtf8,  // the UTF-8 text holds a byte of no valid character
-  kLacking,  // a character has no place in the other charset (code page 866
-             // lacks "€")
+  kLacking,  // a character has no place in the other charset, and no
+             // substitute there (code page 866 lacks "☃")
+};
+
+// The characters a conversion could not put into the other charset as they
+// are, each once, in the order they came.
+struct Substitutions {
+  std::vector<uint32_t> made;     // written as their substitutes
+  std::vector<uint32_t> lacking;  // with none the charset holds
+  bool empty() const { return made.empty() && lacking.empty(); }
+  void clear() {
+    made.clear();
+    lacking.clear();
+  }
 };
 
 // The text in charset to, appended to *out. UTF-8 text is decoded strictly
 // even into UTF-8. A no-break space becomes a blank in a code page: its byte
 // there, 0xFF, separates words (866) or ends a value (437, for Synchronet).
-// Where the result is not kWhole, *out holds "?" for each such character or
-// byte, for showing, never for writing; kNotUtf8 wins over kLacking.
+// A character the charset lacks is written as its substitute, the first of
+// the table's (charset.cc) that the charset holds: a dash as "-", a
+// typographic quote as "'" (a '"' would end the word in a list and the value
+// in a Tornado block), "…" as "...", a letter with marks as the plain letter,
+// and so on; *noted, when given, is told of each. The same character always
+// gets the same substitute, so that a name read again is the name written.
+// Where the result is not kWhole, *out holds "?" for each character or byte
+// without a place, for showing, never for writing; kNotUtf8 wins over
+// kLacking.
 Converted ConvertText(std::string_view text, Charset from, Charset to,
-                      std::string* out);
+                      std::string* out, Substitutions* noted = nullptr);
+
+// A character as a person is told of it: "U+2014 EM DASH", or only
+// "U+2603" when its name is not known here.
+std::string CharacterNamed(uint32_t code_point);
+
+// The substitute a character gets in charset to, in that charset: empty for
+// one that is left out; false when there is none.
+bool SubstituteOf(uint32_t code_point, Charset to, std::string* substitute);
 
 // The text as a person is shown it on a terminal or in a log, in charset:
 // every control byte as a backslash and three octal digits, as `ls -b` shows
@@ -55,5 +84,7 @@ std::string Escaped(std::string_view text, Charset charset);
 
 // The charset's name, as --charset spells it.
 const char* CharsetName(Charset charset);
+// The charset as a sentence names it: "code page 866", "UTF-8".
+const char* CharsetTitle(Charset charset);
 
 #endif  // OVX2BBS_TEXT_CHARSET_H_

@@ -1,5 +1,6 @@
 #include "text/console.h"
 
+#include "text/charset.h"
 #include "text/platform.h"
 
 namespace {
@@ -15,25 +16,21 @@ Console::Console() : handle_(PlatformStdout()) {
   utf8_ = terminal_ && PlatformLocaleIsUtf8();
 }
 
-Console::~Console() { Flush(); }
-
-Status Console::Write(std::string_view text) {
-  if (!status_.ok() || text.empty()) return status_;
+void Console::Write(std::string_view text) {
+  if (!status_.ok() || text.empty()) return;
   pending_.append(text.data(), text.size());
   line_open_ = text.back() != '\n';
-  if (terminal_ || pending_.size() >= kConsoleBuffer) return Flush();
-  return status_;
+  if (terminal_ || pending_.size() >= kConsoleBuffer) Flush();
 }
 
-Status Console::Flush() {
-  if (pending_.empty() || !status_.ok()) return status_;
+void Console::Flush() {
+  if (pending_.empty() || !status_.ok()) return;
   int err = 0;
   if (!PlatformWriteAll(handle_, pending_.data(), pending_.size(), &err)) {
     status_ = Status::Failure("cannot write console", "standard output",
                               PlatformReason(err));
   }
   pending_.clear();
-  return status_;
 }
 
 void WriteErrorLine(std::string_view text) {
@@ -47,8 +44,24 @@ void DivertErrorLines(ErrorLines to) { error_lines = to; }
 
 bool ErrorsOnTerminal() { return PlatformStderrIsTerminal(); }
 
-bool ErrorsShowUtf8() {
-  return PlatformStderrIsTerminal() && PlatformLocaleIsUtf8();
+Charset PersonCharset(Charset held) {
+  switch (PlatformPersonText()) {
+    case PersonText::kUtf8:
+      return Charset::kUtf8;
+    case PersonText::kCp866:
+      return Charset::kCp866;
+    case PersonText::kAsHeld:
+      break;
+  }
+  return held;
+}
+
+std::string ForPerson(std::string_view text, Charset held) {
+  const Charset shown = PersonCharset(held);
+  if (shown == held) return Escaped(text, shown);
+  std::string converted;
+  ConvertText(text, held, shown, &converted);
+  return Escaped(converted, shown);
 }
 
 void InstallStopHandling() { PlatformInstallStop(); }

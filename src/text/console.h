@@ -12,22 +12,26 @@
 #include "text/status.h"
 
 // Standard output: passed on at once when it is a terminal, buffered
-// otherwise. Written, never read; after its first failure every write answers
-// that failure and writes nothing.
+// otherwise. Written, never read; its first failure is kept, and from then on
+// nothing more is written: status() answers it, once the run is done.
 class Console {
  public:
   Console();
-  ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  Status Write(std::string_view text);
+  void Write(std::string_view text);
   // CR LF, as every line of the console ends.
-  Status EndLine() { return Write("\r\n"); }
-  Status Flush();
+  void EndLine() { Write("\r\n"); }
+  // Writes out what is buffered.
+  void Flush();
+  // The first write that failed, or none.
+  const Status& status() const { return status_; }
 
   bool IsTerminal() const { return terminal_; }
-  // A terminal that shows UTF-8, as the locale tells.
+  // A terminal whose locale says UTF-8: the progress marks are drawn in its
+  // shade characters. Anywhere else they are code page 866's shade bytes, as
+  // a DOS console draws them. Text for a person follows PersonCharset.
   bool ShowsUtf8() const { return utf8_; }
   // What was written last did not end a line.
   bool LineOpen() const { return line_open_; }
@@ -47,9 +51,17 @@ void WriteErrorLine(std::string_view text);
 // not touch.
 enum class ErrorLines { kStderr, kStdout, kNowhere };
 void DivertErrorLines(ErrorLines to);
-// Standard error is a terminal; one that shows UTF-8, as the locale tells.
+// Standard error is a terminal.
 bool ErrorsOnTerminal();
-bool ErrorsShowUtf8();
+
+// The charset text for a person (the -v listing, the warnings, the failure
+// lines) is written in, for names and paths held in `held`, wherever it
+// goes: on POSIX systems code page 866 where the locale names it, else
+// UTF-8; on Windows as the console's output code page tells (platform.h).
+Charset PersonCharset(Charset held);
+// Text held in `held` (names and paths of the file-area file) as a person is
+// shown it: in PersonCharset, control bytes escaped (charset.h).
+std::string ForPerson(std::string_view text, Charset held);
 
 // From now on a keyboard break ends the process at once with status 255, and
 // the host's other requests to stop end it as they would have, but never while

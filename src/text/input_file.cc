@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/byte_runs.h"
 #include "text/charset.h"
 #include "text/platform.h"
 
@@ -12,9 +13,12 @@ namespace {
 enum class Utf8Verdict { kInvalid, kAsciiSoFar, kValid };
 
 // more: the bytes may go on past n. A character cut off there tells nothing,
-// neither for UTF-8 nor against it; cut off by the file's end it is broken.
-Utf8Verdict JudgeUtf8(const unsigned char* p, size_t n, bool more) {
+// neither for UTF-8 nor against it, and *cut tells where it begins (n when
+// none is); cut off by the file's end it is broken.
+Utf8Verdict JudgeUtf8(const unsigned char* p, size_t n, bool more,
+                      size_t* cut = nullptr) {
   bool multi = false;
+  if (cut != nullptr) *cut = n;
   for (size_t i = 0; i < n;) {
     uint32_t code_point = 0;
     size_t len = 1;
@@ -22,6 +26,7 @@ Utf8Verdict JudgeUtf8(const unsigned char* p, size_t n, bool more) {
     if (found == Utf8Found::kInvalid) return Utf8Verdict::kInvalid;
     if (found == Utf8Found::kCutOff) {
       if (!more) return Utf8Verdict::kInvalid;
+      if (cut != nullptr) *cut = i;
       break;
     }
     multi = multi || len > 1;
@@ -29,6 +34,10 @@ Utf8Verdict JudgeUtf8(const unsigned char* p, size_t n, bool more) {
   }
   return multi ? Utf8Verdict::kValid : Utf8Verdict::kAsciiSoFar;
 }
+
+// The room past a window for the bytes read on through a character its end
+// cuts off: the rest of a UTF-8 character, and a byte held back before it.
+constexpr size_t kReadOnRoom = 4;
 
 // The bytes of a no-break space in UTF-8.
 constexpr unsigned char kNoBreakLead = 0xC2;
@@ -43,6 +52,22 @@ bool StartsWithByteOrderMark(const unsigned char* p, size_t n) {
 bool CharsetTold(const unsigned char* p, size_t n) {
   return StartsWithByteOrderMark(p, n) ||
          JudgeUtf8(p, n, true) == Utf8Verdict::kInvalid;
+}
+
+// The first byte above 0x7F from p on, or end. A page at a time has its
+// words ORed together, a loop without a branch in it that the compiler makes
+// wide; only the page that holds one is looked through.
+const unsigned char* FirstHighByte(const unsigned char* p,
+                                   const unsigned char* end) {
+  constexpr size_t kPage = 4096;
+  while (static_cast<size_t>(end - p) >= kPage) {
+    uint64_t any = 0;
+    for (size_t i = 0; i < kPage; i += 8) any |= LoadEight(p + i);
+    if ((any & kEightHighs) != 0) break;
+    p += kPage;
+  }
+  while (p < end && *p < 0x80) ++p;
+  return p;
 }
 
 }  // namespace
@@ -70,7 +95,7 @@ Status InputFile::Open(const std::string& name, const char* role) {
     return status_;
   }
   disk_ = kind == HandleKind::kDisk;
-  window_.resize(window_bytes_);
+  window_.resize(window_bytes_ + kReadOnRoom);
   return status_;
 }
 
@@ -92,7 +117,7 @@ void InputFile::Borrow(intptr_t handle, const std::string& name,
   handle_ = handle;
   owned_ = false;
   disk_ = true;
-  window_.resize(window_bytes_);
+  window_.resize(window_bytes_ + kReadOnRoom);
   pos_ = len_ = 0;
   base_ = 0;
   drained_ = false;
@@ -122,15 +147,15 @@ bool InputFile::FillSlow() {
   }
   int err = 0;
   long got =
-      PlatformRead(handle_, window_.data() + len_, window_.size() - len_, &err);
+      PlatformRead(handle_, window_.data() + len_, window_bytes_ - len_, &err);
   // The charset is told by the whole first window, however a pipe hands the
   // bytes over; a list fed slowly still shows its progress marks early when
   // its first bytes tell.
   while (!start_seen_ && got > 0 &&
-         len_ + static_cast<size_t>(got) < window_.size() &&
+         len_ + static_cast<size_t>(got) < window_bytes_ &&
          !CharsetTold(window_.data(), len_ + static_cast<size_t>(got))) {
     len_ += static_cast<size_t>(got);
-    got = PlatformRead(handle_, window_.data() + len_, window_.size() - len_,
+    got = PlatformRead(handle_, window_.data() + len_, window_bytes_ - len_,
                        &err);
   }
   // A last byte that may begin a no-break space waits for the next window,
@@ -148,7 +173,7 @@ bool InputFile::FillSlow() {
       lead_held_ = true;
       break;
     }
-    got = PlatformRead(handle_, window_.data() + len_, window_.size() - len_,
+    got = PlatformRead(handle_, window_.data() + len_, window_bytes_ - len_,
                        &err);
   }
   if (len_ == 0) {
@@ -165,11 +190,18 @@ bool InputFile::FillSlow() {
             ? len_
             : static_cast<size_t>(static_cast<const unsigned char*>(mark) -
                                   window_.data());
-    Utf8Verdict verdict =
-        JudgeUtf8(window_.data(), data,
-                  mark == nullptr && (lead_held_ || len_ == window_.size()));
-    ascii_only_ = verdict == Utf8Verdict::kAsciiSoFar;
+    size_t cut = data;
+    Utf8Verdict verdict = JudgeUtf8(
+        window_.data(), data,
+        mark == nullptr && (lead_held_ || len_ == window_bytes_), &cut);
     bool marked = StartsWithByteOrderMark(window_.data(), len_);
+    if (!marked && mark == nullptr && verdict == Utf8Verdict::kAsciiSoFar &&
+        (cut < len_ || lead_held_)) {
+      verdict = ReadOnThroughCharacter(cut) ? Utf8Verdict::kValid
+                                            : Utf8Verdict::kInvalid;
+      if (!status_.ok()) return false;
+    }
+    ascii_only_ = verdict == Utf8Verdict::kAsciiSoFar;
     if (marked) {
       ascii_only_ = false;
       pos_ = 3;
@@ -181,6 +213,45 @@ bool InputFile::FillSlow() {
   }
   BlankNoBreakSpaces();
   return true;
+}
+
+// The first window holds nothing above 0x7F but a character its end cuts
+// off, from window_[cut] on (or the byte held back): it would tell no
+// charset, and a code page 866 file would take a UTF-8 list's. The bytes
+// after it are read on into the window's spare room, one at a time, until
+// that character is whole or proven broken. True when it is whole.
+bool InputFile::ReadOnThroughCharacter(size_t cut) {
+  if (lead_held_) {
+    window_[len_++] = kNoBreakLead;
+    lead_held_ = false;
+  }
+  bool whole = false;
+  for (;;) {
+    uint32_t code_point = 0;
+    size_t length = 1;
+    Utf8Found found =
+        DecodeUtf8(window_.data() + cut, len_ - cut, &code_point, &length);
+    if (found != Utf8Found::kCutOff || len_ == window_.size()) {
+      whole = found == Utf8Found::kChar;
+      break;
+    }
+    int err = 0;
+    long got = PlatformRead(handle_, window_.data() + len_, 1, &err);
+    if (got < 0) {
+      Fail(err);
+      return false;
+    }
+    // Cut off by the file's end, it is broken.
+    if (got == 0) break;
+    ++len_;
+  }
+  // A lead of a no-break space read on waits for the next window, as at the
+  // end of any.
+  if (len_ > 1 && window_[len_ - 1] == kNoBreakLead) {
+    --len_;
+    lead_held_ = true;
+  }
+  return whole;
 }
 
 void InputFile::BlankNoBreakSpaces() {
@@ -216,7 +287,49 @@ bool InputFile::AsciiOnlyStart() {
   return ascii_only_;
 }
 
-Status InputFile::BytesAfterData(int64_t* after) {
+long InputFile::ReadAt(int64_t at, std::vector<unsigned char>& window) {
+  int err = 0;
+  long got = PlatformReadAt(handle_, at, window.data(), window.size(), &err);
+  if (got < 0) Fail(err);
+  return got;
+}
+
+Status InputFile::CharsetPastStart(bool* told, Charset* charset) {
+  *told = false;
+  // Read in long runs: an ASCII file is read to its end once more.
+  std::vector<unsigned char> scan(16 * kWindowBytes);
+  for (int64_t at = 0;;) {
+    long got = ReadAt(at, scan);
+    if (got <= 0) return status_;
+    const unsigned char* p = scan.data();
+    const unsigned char* end = p + got;
+    // Bytes after a 0x1A are no data.
+    const void* mark = std::memchr(p, kEndOfFileMark, static_cast<size_t>(got));
+    const unsigned char* data_end =
+        mark != nullptr ? static_cast<const unsigned char*>(mark) : end;
+    const unsigned char* high = FirstHighByte(p, data_end);
+    if (high == data_end) {
+      if (mark != nullptr) return status_;
+      at += got;
+      continue;
+    }
+    // The window from that byte on, judged as a start is.
+    std::vector<unsigned char> window(kWindowBytes);
+    got = ReadAt(at + (high - p), window);
+    if (got < 0) return status_;
+    size_t n = static_cast<size_t>(
+        std::find(window.data(), window.data() + got, kEndOfFileMark) -
+        window.data());
+    *told = true;
+    *charset =
+        JudgeUtf8(window.data(), n, n == window.size()) == Utf8Verdict::kValid
+            ? Charset::kUtf8
+            : Charset::kCp866;
+    return status_;
+  }
+}
+
+Status InputFile::BytesAfterData(int64_t* after, int64_t* data_end) {
   while (Fill()) {
     const unsigned char* mark =
         std::find(window() + pos_, window() + len_, kEndOfFileMark);
@@ -230,7 +343,9 @@ Status InputFile::BytesAfterData(int64_t* after) {
     Fail(err);
     return status_;
   }
-  *after = length - (base_ + static_cast<int64_t>(pos_));
+  int64_t end = base_ + static_cast<int64_t>(pos_);
+  *after = length - end;
+  if (data_end != nullptr) *data_end = end;
   return status_;
 }
 
@@ -246,12 +361,8 @@ Status InputFile::FirstLineOfText(std::string_view remark_starts,
   const bool spaces = charset_ == Charset::kUtf8;
   bool lead_waits = false;
   for (int64_t at = 0;;) {
-    int err = 0;
-    long got = PlatformReadAt(handle_, at, window.data(), window.size(), &err);
-    if (got < 0) {
-      Fail(err);
-      return status_;
-    }
+    long got = ReadAt(at, window);
+    if (got < 0) return status_;
     if (got == 0) {
       if (lead_waits) *line = number;
       return status_;

@@ -59,6 +59,12 @@ class InputFile {
   // for a character its end cuts off: it tells no charset, and code page 866
   // is only a guess. Reads it when nothing was read yet.
   bool AsciiOnlyStart();
+  // For a disk file whose start tells no charset (AsciiOnlyStart): the
+  // charset told as a start tells it by the window that begins at its first
+  // byte above 0x7F, so that a file whose first blocks fill more than a window
+  // with ASCII is still of the charset of the names after them. *told is
+  // false when its data holds no such byte. Leaves the reading where it was.
+  Status CharsetPastStart(bool* told, Charset* charset);
   // The text is read as charset from now on, whatever its start tells (the
   // charset the run holds a file-area file to).
   void ReadAs(Charset charset);
@@ -68,9 +74,10 @@ class InputFile {
   void SeparateNoBreakSpaces();
 
   // Once the data was read to its end: how many bytes of the file stand after
-  // it, 0 when the data runs to the end and more when it ends at a 0x1A.
-  // Reads the rest of the data when it was not read yet. A disk file only.
-  Status BytesAfterData(int64_t* after);
+  // it, 0 when the data runs to the end and more when it ends at a 0x1A, and
+  // the offset where it ends. Reads the rest of the data when it was not read
+  // yet. A disk file only.
+  Status BytesAfterData(int64_t* after, int64_t* data_end = nullptr);
   // The number of the first line of the data that is neither blank nor a
   // remark (whose first byte but separators is one of remark_starts), 0 when
   // there is none. Reads the file again from its start, leaving the reading
@@ -83,8 +90,12 @@ class InputFile {
   // stands, as a file not read yet.
   void Borrow(intptr_t handle, const std::string& name, const char* role);
   bool FillSlow();
+  bool ReadOnThroughCharacter(size_t cut);
   void BlankNoBreakSpaces();
   void Fail(int err);
+  // Reads the window's size of bytes at the offset, where the reading does
+  // not stand: how many it read, or -1 after a failure, failing the file.
+  long ReadAt(int64_t at, std::vector<unsigned char>& window);
 
   std::string name_;
   std::string role_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A POSIX descriptor or a Windows handle.
 using PlatformHandle = intptr_t;
@@ -22,6 +23,7 @@ constexpr int kErrShortWrite = -2;
 constexpr int kErrUnsafe = -3;  // not safe for root to write; see *unsafe
 constexpr int kErrChanging =
     -4;  // the name kept leading to other kinds of file
+constexpr int kErrLockedByOther = -5;  // see PlatformLock
 
 // What an open handle is.
 enum class HandleKind {
@@ -36,6 +38,7 @@ PlatformHandle PlatformOpenRead(const std::string& name, int* err);
 enum class TargetMode {
   kAppend,  // the run's own: created empty when missing, never truncated
   kDry,     // a dry run's: nothing created, only a disk file opened
+  kCheck,   // a check's: as a dry run's, but opened for reading only
   kProbe,   // which file the name leads to now: nothing created or waited for
 };
 
@@ -44,9 +47,11 @@ enum class TargetMode {
 // file is made in the folder that was checked, and the file's name there.
 struct PlatformPlace {
   PlatformHandle folder = kNoHandle;
-  std::string folder_name;  // as the name given reaches it, for messages
-  std::string base;         // the file's own name in that folder
-  bool created = false;     // this open made the file
+  // As the name given reaches it, for messages; on Windows, the part of the
+  // name before the file's own, which names the files beside it.
+  std::string folder_name;
+  std::string base;      // the file's own name in that folder
+  bool created = false;  // this open made the file
   // Files can be made beside it: not so for a file reached through a link of
   // /proc (/proc/self/fd/N), whose folder only the kernel fills.
   bool room_beside = true;
@@ -68,32 +73,57 @@ struct PlatformPlace {
 // (/tmp) is passed only through a folder or a link of root's, and never holds
 // the file itself.
 //
-// kDry and kProbe answer kNoHandle with *err 0 for a file that is missing or
-// not a disk file. *place is filled on success; PlatformClosePlace frees it.
+// kDry, kCheck and kProbe answer kNoHandle with *err 0 for a file that is
+// missing or not a disk file. *place is filled on success; PlatformClosePlace
+// frees it.
 PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
                                   PlatformPlace* place, int* write_err,
                                   int* err, std::string* unsafe);
 void PlatformClosePlace(PlatformPlace* place);
 
-// Files beside the file-area file, named by its own name and a suffix, in the
-// folder it was found in. Create makes a new one only its owner may read and
-// write (kNoHandle when it exists); Open opens one for reading (kNoHandle with
-// *err 0 when there is none).
+// Files beside the file-area file, in the folder it was found in, by their
+// own names there. Create makes a new one that only its owner may read and
+// write, for writing (kNoHandle when the name is taken); Open opens one for
+// reading (kNoHandle with *err 0 when there is none). Rename puts one in the
+// place of another, in one step; an open handle of it goes on writing to it.
 PlatformHandle PlatformCreateBeside(const PlatformPlace& place,
-                                    const std::string& suffix, int* err);
+                                    const std::string& name, int* err);
 PlatformHandle PlatformOpenBeside(const PlatformPlace& place,
-                                  const std::string& suffix, int* err);
-bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& suffix,
+                                  const std::string& name, int* err);
+// Removing a file that is not there is no failure.
+bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& name,
                           int* err);
-// Makes the folder's entries durable: a file made or removed in it.
+bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
+                          const std::string& to, int* err);
+// Files may be made beside it, as far as the host tells before trying.
+bool PlatformMayMakeBeside(const PlatformPlace& place, int* err);
+// The names of the files beside it that end in suffix; false when the folder
+// cannot be read.
+bool PlatformNamesBeside(const PlatformPlace& place, const std::string& suffix,
+                         std::vector<std::string>* names, int* err);
+// Makes the folder's entries durable: a file made, renamed or removed in it.
 bool PlatformSyncFolder(const PlatformPlace& place, int* err);
 
 // While set, a request to stop that ends the process first makes the file
-// durable and removes the file beside it with this suffix: the blocks in it are
-// whole then, and the record of how to undo them must not outlive the run.
-// Null place: nothing to do.
+// durable and then removes the file beside it of this name: the blocks in it
+// are whole then, and the record of how to undo them must not outlive the
+// run. When the file cannot be made durable, the record stays. Null place:
+// nothing to do.
 void PlatformRemoveAtStop(const PlatformPlace* place, PlatformHandle file,
-                          const std::string& suffix);
+                          const std::string& name);
+
+// What tells one file from every other on the machine, whatever its names: the
+// device and inode on POSIX, the volume's serial number and the file's index
+// on Windows; and when it was made, which tells a file from a later one that
+// took its inode once it was removed.
+struct PlatformFileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  // In nanoseconds since 1970 on POSIX, in 100 ns since 1601 on Windows; 0
+  // where the file system does not keep it.
+  uint64_t birth = 0;
+};
+bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err);
 
 // A number no one can guess, drawn anew each run.
 uint64_t PlatformRandom();
@@ -112,11 +142,15 @@ bool PlatformStderrIsTerminal();
 bool PlatformSameFile(PlatformHandle a, PlatformHandle b, bool* same,
                       int* err = nullptr);
 
-// An exclusive advisory lock on the whole file, held until the handle is
-// closed. With wait false, answers kBusy at once when another process holds
-// it; kNoLocks when the host or file system has no such locks.
+// An exclusive advisory lock on the whole file (shared: one that only keeps
+// out the exclusive ones, for a reader), held until the handle is closed.
+// With wait false, answers kBusy at once when another process holds
+// it; kNoLocks when the host or file system has no such locks. Run as root,
+// it fails with kErrLockedByOther rather than wait for a process of another
+// user: any user who may read the file can lock it.
 enum class LockAnswer { kLocked, kBusy, kNoLocks, kFailed };
-LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err);
+LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err,
+                        bool shared = false);
 
 // Bytes read, 0 at the end of the data, -1 on failure.
 // An unnamed file in the host's temporary folder ($TMPDIR or /tmp; on Windows
@@ -162,7 +196,24 @@ void PlatformReleaseStop();
 // True when the host's own text files end their lines with CR LF.
 bool PlatformLinesEndCrLf();
 
-// True when the locale's character set is UTF-8 (what a terminal shows).
+// True when the locale's character set is UTF-8 (what a terminal shows): on
+// POSIX systems LC_ALL, else LC_CTYPE, else LANG, a locale not installed by
+// its name; on Windows the console's output code page.
 bool PlatformLocaleIsUtf8();
+
+// The charset text for a person is written in, wherever it goes (a terminal,
+// a pipe, a file, cron's mail).
+enum class PersonText {
+  kUtf8,
+  kCp866,
+  kAsHeld,  // as the file-area file holds it
+};
+// On POSIX systems code page 866 where the locale names it (CP866, IBM866),
+// else UTF-8: where the locale names no charset (unset, C, POSIX) or one this
+// program does not write, UTF-8 is what a mail reader or a pager is most
+// likely to show, and what any tool can convert. On Windows UTF-8 or code
+// page 866 when the console's output code page is one of them, else as held:
+// a console's OEM code page is what a DOS BBS shows.
+PersonText PlatformPersonText();
 
 #endif  // OVX2BBS_TEXT_PLATFORM_H_

@@ -1,4 +1,5 @@
 // POSIX side of the platform layer.
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <langinfo.h>
@@ -8,7 +9,9 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,10 +19,12 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "text/platform.h"
 
@@ -49,9 +54,10 @@ int stop_folder = -1;
 int stop_file = -1;
 char stop_name[PATH_MAX];
 
+// A failed fsync is not tried again: the pages it could not write may be
+// gone, and a second one that succeeds would prove nothing.
 void CleanUpAtStop() {
-  if (remove_at_stop == 0) return;
-  fsync(stop_file);
+  if (remove_at_stop == 0 || fsync(stop_file) != 0) return;
   unlinkat(stop_folder, stop_name, 0);
   fsync(stop_folder);
 }
@@ -131,15 +137,31 @@ std::string BelongsTo(const std::string& what, uid_t uid) {
          user + " ovx2bbs ..., or su -s /bin/sh " + user + " -c 'ovx2bbs ...')";
 }
 
-// Empty when root may write what st describes; else why not and what to do.
-// what: "the file", "its folder x".
-std::string UnsafeForRoot(const struct stat& st, const std::string& what) {
+// What to do about what others may write.
+constexpr char kKeepItSafe[] =
+    " (keep the file in a folder that only root may write, or run it as the "
+    "user the BBS runs as)";
+
+// An access list beyond the mode (setfacl): the group bits of the mode are
+// then its mask, the most that any user or group it names may do. Asked
+// through /proc, as a handle that only names a file has no attributes.
+bool HasAccessList(int fd) {
+  std::string name = "/proc/self/fd/" + std::to_string(fd);
+  return getxattr(name.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+}
+
+// Empty when root may write what fd, described by st, is; else why not and
+// what to do. what: "the file", "its folder x".
+std::string UnsafeForRoot(int fd, const struct stat& st,
+                          const std::string& what) {
   if (!Trusted(st.st_uid)) return BelongsTo(what, st.st_uid);
-  const char* hint =
-      " (keep the file in a folder that only root may write, or run it as "
-      "the user the BBS runs as)";
+  const char* hint = kKeepItSafe;
   if ((st.st_mode & S_IWOTH) != 0)
     return what + " may be written by all users" + hint;
+  if ((st.st_mode & S_IWGRP) != 0 && HasAccessList(fd)) {
+    return what + " may be written by users or groups its access list names" +
+           hint;
+  }
   if ((st.st_mode & S_IWGRP) != 0) {
     return what + " may be written by the group " + GroupName(st.st_gid) + hint;
   }
@@ -184,9 +206,9 @@ struct Walk {
   // a relative name starts from.
   std::string folder_name;
   // Set when others may add to the folder in hand, which is sticky (as /tmp
-  // is): only an entry of root's, which no one else may rename, can be gone
-  // through, and it will not do as the file's own folder, where files are
-  // made beside the file. Says why not.
+  // is): only a folder of root's can be gone through, as no one else may
+  // rename it there or move it in from elsewhere, and it will not do as the
+  // file's own folder, where files are made beside the file. Says why not.
   std::string shared;
   std::string rest;  // what of the name is left to walk, from the folder
   int links = 0;
@@ -229,7 +251,8 @@ bool CheckFolder(Walk* walk, int* err, std::string* unsafe) {
     *err = errno;
     return false;
   }
-  std::string why = UnsafeForRoot(st, "its folder " + Shown(walk->folder_name));
+  std::string why =
+      UnsafeForRoot(walk->folder, st, "its folder " + Shown(walk->folder_name));
   if (why.empty()) return true;
   if (Trusted(st.st_uid) && (st.st_mode & S_ISVTX) != 0) {
     walk->shared = why;
@@ -295,23 +318,52 @@ bool Enter(Walk* walk, const std::string& part, Look* look, int* err,
     *err = ENOTDIR;
     return false;
   }
+  // Moving a folder to another needs the right to write it: a folder of
+  // root's that others may write too (sticky, as /tmp is) may have been moved
+  // by them into one that they may add to. Its own parent, or itself, were
+  // not moved in.
+  bool from_shared = !walk->shared.empty() && part != "." && part != "..";
   Close(walk->folder);
   walk->folder = look->fd;
   look->fd = -1;
   walk->folder_name = Joined(walk->folder_name, part);
-  return CheckFolder(walk, err, unsafe);
+  if (!CheckFolder(walk, err, unsafe)) return false;
+  if (from_shared && !walk->shared.empty()) {
+    *unsafe = "its folder " + walk->folder_name +
+              " is in a folder others may write, and others may write it "
+              "too, so they may have moved it there" +
+              kKeepItSafe;
+    *err = kErrUnsafe;
+    return false;
+  }
+  return true;
+}
+
+// A link in a folder others may add to is never followed, not even one of
+// root's: moving a link needs no right to the link, only to the folders it
+// leaves and enters, so another user may have moved it there from a folder of
+// that user's (or linked it there a second time, where the host lets users
+// link to files of others). A folder of root's cannot be moved so: that needs
+// the right to write the folder itself.
+bool RefuseSharedLink(const Walk& walk, const std::string& part,
+                      const Look& look, int* err, std::string* unsafe) {
+  if (walk.shared.empty()) return false;
+  std::string link = "the link " + Joined(walk.folder_name, part);
+  *unsafe = Trusted(look.st.st_uid)
+                ? link +
+                      " is in a folder others may write, who may have moved "
+                      "it there" +
+                      kKeepItSafe
+                : BelongsTo(link, look.st.st_uid);
+  *err = kErrUnsafe;
+  return true;
 }
 
 // Goes on along the link looked at, read from the handle that looked at it:
 // it is the link that was checked, whatever the name leads to meanwhile.
 Step FollowLink(Walk* walk, const std::string& part, const Look& look, int* err,
                 std::string* unsafe) {
-  if (!walk->shared.empty() && !Trusted(look.st.st_uid)) {
-    *unsafe = BelongsTo("the link " + Joined(walk->folder_name, part),
-                        look.st.st_uid);
-    *err = kErrUnsafe;
-    return Step::kFailed;
-  }
+  if (RefuseSharedLink(*walk, part, look, err, unsafe)) return Step::kFailed;
   char target[PATH_MAX];
   ssize_t n = readlinkat(look.fd, "", target, sizeof target - 1);
   if (n < 0 || ++walk->links > kMostLinks) {
@@ -331,9 +383,11 @@ int FlagsFor(const struct stat& st, TargetMode mode, int* err) {
     return -1;
   }
   if (S_ISREG(st.st_mode)) {
-    // A dry run opens for writing too, to meet the refusal a real run would.
-    return mode == TargetMode::kProbe ? O_RDONLY | O_NONBLOCK
-                                      : O_RDWR | O_APPEND | O_NONBLOCK;
+    // A dry run opens for writing too, to meet the refusal a real run would;
+    // a check only reads.
+    return mode == TargetMode::kProbe || mode == TargetMode::kCheck
+               ? O_RDONLY | O_NONBLOCK
+               : O_RDWR | O_APPEND | O_NONBLOCK;
   }
   *err = 0;
   if (mode != TargetMode::kAppend) return -1;
@@ -349,8 +403,13 @@ int FlagsFor(const struct stat& st, TargetMode mode, int* err) {
 Step MakeFile(const Walk& walk, const std::string& part, TargetMode mode,
               Opened* opened, int* err) {
   if (mode == TargetMode::kAppend) {
+    // Root's new file is root's to write alone, whatever the umask or the
+    // folder's default access list would give others: any user could fill a
+    // file open to all with areas of their own, and root's run would refuse
+    // it once made.
+    mode_t rights = geteuid() == 0 ? 0644 : 0666;
     int fd = OpenAt(walk.folder, part,
-                    O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+                    O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, rights);
     if (fd < 0 && errno == EEXIST) return Step::kAgain;  // made meanwhile
     if (fd < 0) {
       *err = errno;
@@ -500,7 +559,7 @@ PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
     return kNoHandle;
   }
   if (S_ISREG(st.st_mode) && geteuid() == 0) {
-    *unsafe = UnsafeForRoot(st, "the file");
+    *unsafe = UnsafeForRoot(fd, st, "the file");
     if (!unsafe->empty()) {
       Close(fd);
       Close(opened.folder);
@@ -526,8 +585,8 @@ void PlatformClosePlace(PlatformPlace* place) {
 }
 
 PlatformHandle PlatformCreateBeside(const PlatformPlace& place,
-                                    const std::string& suffix, int* err) {
-  int fd = OpenAt(Fd(place.folder), place.base + suffix,
+                                    const std::string& name, int* err) {
+  int fd = OpenAt(Fd(place.folder), name,
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (fd < 0) {
     *err = errno;
@@ -537,9 +596,8 @@ PlatformHandle PlatformCreateBeside(const PlatformPlace& place,
 }
 
 PlatformHandle PlatformOpenBeside(const PlatformPlace& place,
-                                  const std::string& suffix, int* err) {
-  int fd = OpenAt(Fd(place.folder), place.base + suffix,
-                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+                                  const std::string& name, int* err) {
+  int fd = OpenAt(Fd(place.folder), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     *err = errno == ENOENT ? 0 : errno;
     return kNoHandle;
@@ -547,13 +605,54 @@ PlatformHandle PlatformOpenBeside(const PlatformPlace& place,
   return fd;
 }
 
-bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& suffix,
+bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& name,
                           int* err) {
-  if (unlinkat(Fd(place.folder), (place.base + suffix).c_str(), 0) != 0) {
+  if (unlinkat(Fd(place.folder), name.c_str(), 0) != 0 && errno != ENOENT) {
     *err = errno;
     return false;
   }
   return true;
+}
+
+bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
+                          const std::string& to, int* err) {
+  if (renameat(Fd(place.folder), from.c_str(), Fd(place.folder), to.c_str()) !=
+      0) {
+    *err = errno;
+    return false;
+  }
+  return true;
+}
+
+bool PlatformMayMakeBeside(const PlatformPlace& place, int* err) {
+  if (faccessat(Fd(place.folder), ".", W_OK, AT_EACCESS) != 0) {
+    *err = errno;
+    return false;
+  }
+  return true;
+}
+
+bool PlatformNamesBeside(const PlatformPlace& place, const std::string& suffix,
+                         std::vector<std::string>* names, int* err) {
+  names->clear();
+  int fd = OpenAt(Fd(place.folder), ".", O_RDONLY | O_DIRECTORY);
+  DIR* folder = fd < 0 ? nullptr : fdopendir(fd);
+  if (folder == nullptr) {
+    *err = errno;
+    if (fd >= 0) Close(fd);
+    return false;
+  }
+  errno = 0;
+  while (const struct dirent* entry = readdir(folder)) {
+    std::string_view name = entry->d_name;
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      names->emplace_back(name);
+    }
+  }
+  *err = errno;
+  closedir(folder);
+  return *err == 0;
 }
 
 bool PlatformSyncFolder(const PlatformPlace& place, int* err) {
@@ -616,19 +715,128 @@ bool PlatformSameFile(PlatformHandle a, PlatformHandle b, bool* same,
   return true;
 }
 
-LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err) {
+bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err) {
+  struct stat st;
+  if (fstat(Fd(h), &st) != 0) {
+    *err = errno;
+    return false;
+  }
+  id->volume = static_cast<uint64_t>(st.st_dev);
+  id->index = static_cast<uint64_t>(st.st_ino);
+  id->birth = 0;
+  struct statx sx;
+  if (statx(Fd(h), "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 &&
+      (sx.stx_mask & STATX_BTIME) != 0) {
+    id->birth = static_cast<uint64_t>(sx.stx_btime.tv_sec) * 1000000000u +
+                sx.stx_btime.tv_nsec;
+  }
+  return true;
+}
+
+namespace {
+
+std::string ReadProcFile(const std::string& name) {
+  std::string text;
+  int fd = OpenAt(AT_FDCWD, name, O_RDONLY);
+  if (fd < 0) return text;
+  char buf[4096];
+  for (;;) {
+    ssize_t got = read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buf, static_cast<size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
+// The process is one of root's (or of the user running this), by every user
+// id it has: the owner of its /proc folder would not do, as a process that
+// may not dump its memory (which any process may ask for) shows as root's
+// there.
+bool TrustedProcess(long pid) {
+  if (pid <= 0) return false;  // in another pid namespace, or unknown
+  std::string status = ReadProcFile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("\nUid:");
+  if (at == std::string::npos) return false;  // gone: a child holds it now
+  const char* p = status.c_str() + at + 5;
+  for (int i = 0; i < 4; ++i) {
+    char* end;
+    unsigned long uid = std::strtoul(p, &end, 10);
+    if (end == p || !Trusted(static_cast<uid_t>(uid))) return false;
+    p = end;
+  }
+  return true;
+}
+
+// Some process that is not root's holds a lock on the file, as /proc/locks
+// lists the locks of flock (by the process that took each; a lock handed on
+// to a child names a process that may be gone, which counts as another's).
+bool LockedByOther(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  std::string locks = ReadProcFile("/proc/locks");
+  size_t start = 0;
+  while (start < locks.size()) {
+    size_t end = std::min(locks.find('\n', start), locks.size());
+    std::string line = locks.substr(start, end - start);
+    start = end + 1;
+    // "1: FLOCK  ADVISORY  WRITE 123 08:02:4567 0 EOF"; waiters have "->".
+    char kind[16];
+    long pid;
+    unsigned int major_dev;
+    unsigned int minor_dev;
+    unsigned long inode;
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%lu", kind, &pid,
+                    &major_dev, &minor_dev, &inode) != 5 ||
+        std::strcmp(kind, "FLOCK") != 0) {
+      continue;
+    }
+    if (major_dev == major(st.st_dev) && minor_dev == minor(st.st_dev) &&
+        inode == st.st_ino && !TrustedProcess(pid)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes the lock, or says why not (an errno).
+int TakeLock(int fd, bool wait, bool shared) {
   int rc;
   do {
-    rc = flock(Fd(h), LOCK_EX | (wait ? 0 : LOCK_NB));
+    rc = flock(fd, (shared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB));
   } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return LockAnswer::kLocked;
-  if (errno == EWOULDBLOCK) return LockAnswer::kBusy;
+  return rc == 0 ? 0 : errno;
+}
+
+LockAnswer Answered(int code, int* err) {
+  if (code == 0) return LockAnswer::kLocked;
+  if (code == EWOULDBLOCK) return LockAnswer::kBusy;
   // Some network file systems have no locks.
-  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) {
+  if (code == ENOLCK || code == EINVAL || code == EOPNOTSUPP) {
     return LockAnswer::kNoLocks;
   }
-  *err = errno;
+  *err = code;
   return LockAnswer::kFailed;
+}
+
+}  // namespace
+
+LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err, bool shared) {
+  if (geteuid() != 0) return Answered(TakeLock(Fd(h), wait, shared), err);
+  // As root, the wait goes a step at a time, so that a lock another user
+  // takes meanwhile (as the run that held it lets go) ends it too.
+  for (;;) {
+    int code = TakeLock(Fd(h), false, shared);
+    if (code != EWOULDBLOCK) return Answered(code, err);
+    if (LockedByOther(Fd(h))) {
+      *err = kErrLockedByOther;
+      return LockAnswer::kFailed;
+    }
+    if (!wait) return LockAnswer::kBusy;
+    struct timespec step = {0, 20 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+  }
 }
 
 long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err) {
@@ -738,6 +946,10 @@ std::string PlatformReason(int err) {
   if (err == kErrNotOpen) return "file is not open";
   if (err == kErrShortWrite) return "write cut short";
   if (err == kErrChanging) return "it kept changing while it was opened";
+  if (err == kErrLockedByOther) {
+    return "a process of another user holds its lock, which a run as root "
+           "does not wait for (any user who may read the file can lock it)";
+  }
   return std::strerror(err);
 }
 
@@ -782,9 +994,8 @@ void PlatformClaimStandardHandles() {
 }
 
 void PlatformRemoveAtStop(const PlatformPlace* place, PlatformHandle file,
-                          const std::string& suffix) {
+                          const std::string& name) {
   remove_at_stop = 0;
-  std::string name = place == nullptr ? "" : place->base + suffix;
   if (place == nullptr || name.size() >= sizeof stop_name) return;
   std::memcpy(stop_name, name.c_str(), name.size() + 1);
   stop_folder = Fd(place->folder);
@@ -814,21 +1025,56 @@ std::string LocaleName() {
   return "";
 }
 
-bool NamesUtf8(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::tolower(c));
-  return name.find("utf-8") != std::string::npos ||
-         name.find("utf8") != std::string::npos;
+enum class Codeset { kUtf8, kCp866, kOther };
+
+// A charset by any of its usual spellings: "UTF-8", "utf8", "CP866",
+// "IBM866", "866".
+Codeset CodesetNamed(std::string_view name) {
+  std::string plain;
+  for (char c : name) {
+    if (c != '-' && c != '_') {
+      plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  if (plain == "utf8") return Codeset::kUtf8;
+  if (plain == "cp866" || plain == "ibm866" || plain == "866" ||
+      plain == "csibm866") {
+    return Codeset::kCp866;
+  }
+  return Codeset::kOther;
+}
+
+// What the locale names, asked once: the environment does not change while
+// the program runs. The program's own locale is left as it was ("C"), so
+// that nothing else it does depends on the user's.
+Codeset LocaleCodeset() {
+  static const Codeset codeset = [] {
+    std::string kept = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+      const char* name = nl_langinfo(CODESET);
+      Codeset found = CodesetNamed(name != nullptr ? name : "");
+      std::setlocale(LC_CTYPE, kept.c_str());
+      return found;
+    }
+    // A locale named but not installed on this machine (common on a small
+    // server) still tells what the terminal shows: "ru_RU.CP866@mod" names
+    // CP866.
+    std::string name = LocaleName();
+    size_t dot = name.find('.');
+    if (dot == std::string::npos) return Codeset::kOther;
+    std::string_view codeset = std::string_view(name).substr(dot + 1);
+    return CodesetNamed(codeset.substr(0, codeset.find('@')));
+  }();
+  return codeset;
 }
 
 }  // namespace
 
-bool PlatformLocaleIsUtf8() {
-  // A locale named but not installed on this machine (common on a small
-  // server) still tells what the terminal shows.
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return NamesUtf8(LocaleName());
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                std::strcmp(codeset, "utf8") == 0);
+bool PlatformLocaleIsUtf8() { return LocaleCodeset() == Codeset::kUtf8; }
+
+PersonText PlatformPersonText() {
+  return LocaleCodeset() == Codeset::kCp866 ? PersonText::kCp866
+                                            : PersonText::kUtf8;
 }
 
 bool PlatformLinesEndCrLf() { return false; }

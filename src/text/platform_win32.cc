@@ -63,8 +63,9 @@ BOOL WINAPI OnStop(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       AcquireSRWLockExclusive(&write_lock);
-      if (InterlockedCompareExchange(&remove_at_stop, 0, 0) != 0) {
-        FlushFileBuffers(stop_file);
+      // A failed flush is not tried again, and the record stays.
+      if (InterlockedCompareExchange(&remove_at_stop, 0, 0) != 0 &&
+          FlushFileBuffers(stop_file)) {
         DeleteFileW(stop_name);
       }
       TerminateProcess(GetCurrentProcess(), 255);
@@ -109,9 +110,10 @@ PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
   unsafe->clear();
   // Writes go to the end of the file (see PlatformWriteAll); writing data is
   // needed too, for the cut at the end-of-file mark. A dry run asks for the
-  // same, to meet the refusal a real run would.
-  DWORD access =
-      mode == TargetMode::kProbe ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  // same, to meet the refusal a real run would; a check only reads.
+  DWORD access = mode == TargetMode::kProbe || mode == TargetMode::kCheck
+                     ? GENERIC_READ
+                     : GENERIC_READ | GENERIC_WRITE;
   PlatformHandle h =
       Open(name, access,
            mode == TargetMode::kAppend ? OPEN_ALWAYS : OPEN_EXISTING, err);
@@ -138,25 +140,37 @@ PlatformHandle PlatformOpenTarget(const std::string& name, TargetMode mode,
     if (h == kNoHandle) *err = refused;
     if (h != kNoHandle) *write_err = refused;
   }
-  if (h != kNoHandle) place->base = name;
+  if (h != kNoHandle) {
+    // The files beside it are named with the same folder part ("C:",
+    // "bbs\", "\\server\share\") before their own names.
+    size_t own = name.find_last_of("\\/:");
+    own = own == std::string::npos ? 0 : own + 1;
+    place->folder_name = name.substr(0, own);
+    place->base = name.substr(own);
+  }
   return h;
 }
 
-void PlatformClosePlace(PlatformPlace* place) { place->base.clear(); }
+void PlatformClosePlace(PlatformPlace* place) {
+  place->folder_name.clear();
+  place->base.clear();
+}
 
+// Shared for deleting, so that the record can be renamed into its place and
+// removed while this run holds it open.
 PlatformHandle PlatformCreateBeside(const PlatformPlace& place,
-                                    const std::string& suffix, int* err) {
-  HANDLE h =
-      CreateFileW(WideName(place.base + suffix).c_str(), GENERIC_WRITE, 0,
-                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    const std::string& name, int* err) {
+  HANDLE h = CreateFileW(WideName(place.folder_name + name).c_str(),
+                         GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) *err = static_cast<int>(GetLastError());
   return Ours(h);
 }
 
 PlatformHandle PlatformOpenBeside(const PlatformPlace& place,
-                                  const std::string& suffix, int* err) {
-  HANDLE h = CreateFileW(WideName(place.base + suffix).c_str(), GENERIC_READ,
-                         FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  const std::string& name, int* err) {
+  HANDLE h = CreateFileW(WideName(place.folder_name + name).c_str(),
+                         GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
@@ -165,12 +179,50 @@ PlatformHandle PlatformOpenBeside(const PlatformPlace& place,
   return Ours(h);
 }
 
-bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& suffix,
+bool PlatformRemoveBeside(const PlatformPlace& place, const std::string& name,
                           int* err) {
-  if (!DeleteFileW(WideName(place.base + suffix).c_str())) {
+  if (!DeleteFileW(WideName(place.folder_name + name).c_str()) &&
+      GetLastError() != ERROR_FILE_NOT_FOUND) {
     *err = static_cast<int>(GetLastError());
     return false;
   }
+  return true;
+}
+
+bool PlatformRenameBeside(const PlatformPlace& place, const std::string& from,
+                          const std::string& to, int* err) {
+  if (!MoveFileExW(WideName(place.folder_name + from).c_str(),
+                   WideName(place.folder_name + to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    *err = static_cast<int>(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+// What a folder's rights allow is told only by making a file there.
+bool PlatformMayMakeBeside(const PlatformPlace&, int*) { return true; }
+
+bool PlatformNamesBeside(const PlatformPlace& place, const std::string& suffix,
+                         std::vector<std::string>* names, int* err) {
+  names->clear();
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((place.folder_name + "*" + suffix).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return true;
+    *err = static_cast<int>(code);
+    return false;
+  }
+  do {
+    // The pattern also meets a name whose short form ends so.
+    std::string name = found.cFileName;
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      names->push_back(name);
+    }
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
   return true;
 }
 
@@ -218,15 +270,30 @@ bool PlatformSameFile(PlatformHandle a, PlatformHandle b, bool* same,
   return true;
 }
 
-LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err) {
+bool PlatformIdOf(PlatformHandle h, PlatformFileId* id, int* err) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(Win(h), &info)) {
+    *err = static_cast<int>(GetLastError());
+    return false;
+  }
+  id->volume = info.dwVolumeSerialNumber;
+  id->index =
+      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id->birth =
+      (static_cast<uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+      info.ftCreationTime.dwLowDateTime;
+  return true;
+}
+
+LockAnswer PlatformLock(PlatformHandle h, bool wait, int* err, bool shared) {
   if (GetFileType(Win(h)) != FILE_TYPE_DISK) return LockAnswer::kLocked;
   // Windows locks are mandatory for the bytes they cover, so the lock covers
   // one byte far beyond any data: it keeps out other runs, not readers.
   OVERLAPPED at = {};
   at.Offset = 0xFFFFFFFE;
   at.OffsetHigh = 0x7FFFFFFF;
-  DWORD flags =
-      LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  DWORD flags = (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK) |
+                (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
   if (LockFileEx(Win(h), flags, 0, 1, 0, &at)) return LockAnswer::kLocked;
   DWORD code = GetLastError();
   if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
@@ -266,15 +333,28 @@ long PlatformRead(PlatformHandle h, void* buf, size_t n, int* err) {
   return static_cast<long>(got);
 }
 
+// A read at an offset moves the position of a handle opened for plain reads,
+// so the position is put back after it.
 long PlatformReadAt(PlatformHandle h, int64_t offset, void* buf, size_t n,
                     int* err) {
+  LARGE_INTEGER none = {};
+  LARGE_INTEGER was = {};
+  if (!SetFilePointerEx(Win(h), none, &was, FILE_CURRENT)) {
+    *err = static_cast<int>(GetLastError());
+    return -1;
+  }
   OVERLAPPED at = {};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
-  if (!ReadFile(Win(h), buf, static_cast<DWORD>(n), &got, &at)) {
-    DWORD code = GetLastError();
-    if (code == ERROR_HANDLE_EOF) return 0;
+  bool read = ReadFile(Win(h), buf, static_cast<DWORD>(n), &got, &at);
+  DWORD code = read ? NO_ERROR : GetLastError();
+  if (!SetFilePointerEx(Win(h), was, nullptr, FILE_BEGIN)) {
+    *err = static_cast<int>(GetLastError());
+    return -1;
+  }
+  if (!read && code == ERROR_HANDLE_EOF) return 0;
+  if (!read) {
     *err = static_cast<int>(code);
     return -1;
   }
@@ -357,15 +437,34 @@ std::string PlatformReason(int err) {
   if (err == kErrNotOpen) return "file is not open";
   if (err == kErrShortWrite) return "write cut short";
   if (err == kErrChanging) return "it kept changing while it was opened";
-  char* text = nullptr;
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER |
+  if (err == kErrLockedByOther) {
+    return "a process of another user holds its lock, which a run as root "
+           "does not wait for (any user who may read the file can lock it)";
+  }
+  // The system's text is in Windows' own language, which the ANSI code page
+  // (1251 for Russian) writes otherwise than the console shows (866): it is
+  // asked for as UTF-16 and written in the console's code page, or the OEM
+  // one where there is no console, as a DOS console shows.
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER |
                                FORMAT_MESSAGE_FROM_SYSTEM |
                                FORMAT_MESSAGE_IGNORE_INSERTS,
                            nullptr, static_cast<DWORD>(err),
                            MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                           reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason =
-      n > 0 ? std::string(text, n) : "error " + std::to_string(err);
+                           reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason;
+  if (n > 0) {
+    UINT page = GetConsoleOutputCP();
+    if (page == 0) page = GetOEMCP();
+    int size = WideCharToMultiByte(page, 0, text, static_cast<int>(n), nullptr,
+                                   0, nullptr, nullptr);
+    if (size > 0) {
+      reason.resize(static_cast<size_t>(size));
+      WideCharToMultiByte(page, 0, text, static_cast<int>(n), reason.data(),
+                          size, nullptr, nullptr);
+    }
+  }
+  if (reason.empty()) reason = "error " + std::to_string(err);
   if (text != nullptr) LocalFree(text);
   // One line, and no full stop, like every other error line.
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
@@ -386,10 +485,10 @@ void PlatformWriteLine(PlatformHandle h, std::string_view line) {
 }
 
 void PlatformRemoveAtStop(const PlatformPlace* place, PlatformHandle file,
-                          const std::string& suffix) {
+                          const std::string& beside) {
   InterlockedExchange(&remove_at_stop, 0);
   if (place == nullptr) return;
-  std::wstring name = WideName(place->base + suffix);
+  std::wstring name = WideName(place->folder_name + beside);
   if (name.size() >= sizeof stop_name / sizeof stop_name[0]) return;
   wcscpy(stop_name, name.c_str());
   stop_file = Win(file);
@@ -411,5 +510,20 @@ void PlatformReleaseStop() { ReleaseSRWLockExclusive(&write_lock); }
 // bytes as shade blocks and code page 866 names itself; a console switched to
 // UTF-8 (chcp 65001) is the exception.
 bool PlatformLocaleIsUtf8() { return GetConsoleOutputCP() == CP_UTF8; }
+
+// The console's code page tells what text is shown in, redirected or not: a
+// pipe or a file is read on that console later (type, more). A code page of
+// neither charset (437, 850), or no console at all (0), gets the names as the
+// file holds them, as a DOS program would write them.
+// Asked once: every line of a long listing asks.
+PersonText PlatformPersonText() {
+  static const PersonText text = [] {
+    UINT page = GetConsoleOutputCP();
+    if (page == CP_UTF8) return PersonText::kUtf8;
+    if (page == 866) return PersonText::kCp866;
+    return PersonText::kAsHeld;
+  }();
+  return text;
+}
 
 bool PlatformLinesEndCrLf() { return true; }

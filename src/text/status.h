@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;  // all went well
 

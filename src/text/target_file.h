@@ -3,12 +3,14 @@
 // is a disk file, and then only ever appended to, a batch of whole blocks at a
 // time. Devices and pipes are written to, never read.
 //
-// Before its first append to a disk file, a run writes beside it, durably, an
-// undo record (<file>.ovx2bbs-undo): the file's length, a sum of its last
-// bytes, and the tail the first append cuts off. Sync removes it once the
-// blocks are on the disk whole; a run the host ends on the way (a crash,
+// Before its first append to a disk file, a run writes beside it, durably
+// (aside, then renamed into place), an undo record (<file>.ovx2bbs-undo):
+// which file it is, its length, a sum of its last bytes, the tail the first
+// append cuts off, and for each batch, before it is appended, its first bytes
+// and the length and a sum of each of its blocks. Sync removes the record once
+// the blocks are on the disk whole; a run the host ends on the way (a crash,
 // SIGKILL, a power cut) leaves it for the next, whose Repair takes back what
-// that run appended.
+// that run appended, and only that.
 #ifndef OVX2BBS_TEXT_TARGET_FILE_H_
 #define OVX2BBS_TEXT_TARGET_FILE_H_
 
@@ -31,6 +33,8 @@ constexpr int64_t kCutTail = 128;
 class TargetFile {
  public:
   TargetFile();
+  // Only lets go of the handles: a run that did not reach Close failed, and
+  // its undo record stays for the next run.
   ~TargetFile();
   TargetFile(const TargetFile&) = delete;
   TargetFile& operator=(const TargetFile&) = delete;
@@ -42,8 +46,10 @@ class TargetFile {
   // A dry run opens the file only when it is a disk file, creates nothing and
   // never writes: blocks count as written (unless the host would have refused
   // the write, which fails as it would have), and a missing file reads as
-  // empty.
-  Status Open(const std::string& name, bool dry);
+  // empty. Read only (a check), it is opened for reading alone, as a dry
+  // run's otherwise, never fails as a write would, and its lock is a shared
+  // one.
+  Status Open(const std::string& name, bool dry, bool read_only = false);
 
   const std::string& name() const { return name_; }
   // A plain disk file, open: its data is read, and what is appended reads
@@ -55,10 +61,11 @@ class TargetFile {
   // The list is this very file, under whatever name.
   Status SameFileAs(const InputFile& list, bool* same) const;
 
-  // Takes the exclusive lock, held until the file is closed: a disk file's or
-  // a pipe's, not a device's, whose reads and writes need none. kBusy when
-  // another run holds it (WaitForLock then waits); kNoLocks when the file
-  // system has no locks: then nothing keeps a second run out.
+  // Takes the exclusive lock (read only: the shared one), held until the file
+  // is closed: a disk file's or a pipe's, not a device's, whose reads and
+  // writes need none. kBusy when another run holds it (WaitForLock then waits);
+  // kNoLocks when the file system has no locks: then nothing keeps a second run
+  // out.
   enum class Lock { kTaken, kBusy, kNoLocks };
   Status TryLock(Lock* answer);
   Status WaitForLock();
@@ -68,11 +75,24 @@ class TargetFile {
   bool StillNamed() const;
 
   // What an earlier run that died while appending left, taken back (see the
-  // file comment). *cut_bytes is what was cut off (-1: nothing to repair),
-  // *tail_bytes what was put back after it. A dry run changes nothing, and
-  // tells what a real run would cut. A file that changed before that point
-  // since is refused.
-  Status Repair(int64_t* cut_bytes, size_t* tail_bytes);
+  // file comment). A dry run changes nothing, and tells what a real run would
+  // cut. A file that does not hold exactly what that run found and appended
+  // (another file under the name, bytes changed before the point it appended
+  // at, bytes after it that it did not write or that end in part of a block
+  // not shown to be its own) is refused untouched, the record kept, and so is
+  // one with a record of the version before that shows bytes appended, which
+  // it cannot tell as that run's. A record left beside
+  // the file under another of its names (renamed since, a second link) is
+  // found by the file it names, and serves the same way.
+  struct Repaired {
+    int64_t cut_bytes = -1;    // taken off the end; -1: nothing to repair
+    int64_t whole_blocks = 0;  // whole blocks among them
+    bool part_block = false;   // and part of one more
+    size_t tail_bytes = 0;     // put back after the cut
+  };
+  Status Repair(Repaired* repaired);
+  // The undo record's name, as the file's name leads to it.
+  std::string RecordName() const;
 
   // Reading, a disk file only, from its start.
   InputFile& input() { return input_; }
@@ -100,8 +120,12 @@ class TargetFile {
   Status FlushBlocks(size_t* landed);
   // Writes out what is pending and, when anything was appended to a disk
   // file, makes it durable on the disk, the folder of a new file too; then
-  // removes the undo record.
+  // removes the undo record. Done once: a failed fsync is never tried again
+  // (the pages it could not write may be gone, and a second one that
+  // succeeds proves nothing), and the record then stays.
   Status Sync();
+  // Syncs, unless that was done, and closes the file.
+  Status Close();
   // This run appended to the file.
   bool AppendedAny() const { return appended_; }
 
@@ -113,7 +137,14 @@ class TargetFile {
   Status CutTail();
   void PutTailBack(AppendFailure* failure);
   Status MakeUndoRecord();
+  Status RecordBatch();
   Status RemoveUndoRecord();
+  Status FailRecord(const char* action, int err) const;
+  Status FailRecordOf(const std::string& beside, const char* action,
+                      int err) const;
+  std::string NameBeside(const std::string& beside) const;
+  intptr_t OpenRecordUnderAnotherName(std::string* beside) const;
+  Status SyncFailed(Status failure);
   Status WriteBlocks(size_t* landed);
 
   std::string name_;
@@ -124,7 +155,8 @@ class TargetFile {
   // Why the host would not let this file be written, told at the first
   // write; 0 when it would.
   int write_refused_ = 0;
-  bool discard_ = false;  // a dry run: what is written goes nowhere
+  bool discard_ = false;    // a dry run: what is written goes nowhere
+  bool read_only_ = false;  // a check: opened for reading, a shared lock
   InputFile input_;
 
   // Pending output, and where each pending block ends in it.
@@ -143,6 +175,16 @@ class TargetFile {
   bool appended_ = false;
   bool record_made_ = false;   // this run's undo record is beside the file
   bool partial_left_ = false;  // the file may end in part of a block
+  // The undo record's name beside the file, its name while it is written,
+  // and its handle, open while the run appends.
+  std::string record_;
+  std::string record_draft_;
+  intptr_t record_handle_ = -1;
+  bool synced_ = false;
+  Status sync_status_;
+  // The first fsync that failed: after it nothing is synced again, and the
+  // undo record stays.
+  Status sync_failed_;
 };
 
 #endif  // OVX2BBS_TEXT_TARGET_FILE_H_
