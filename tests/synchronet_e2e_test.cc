@@ -235,6 +235,28 @@ const E2eCase kSynchronetCases[] = {
      "",
      0,
      {}},
+    // A check finds areas by their tags as a run does, and compares the
+    // path the loader takes (the first path= of a section) with the list's,
+    // a trailing separator and the case of a DOS path not counting.
+    {"CheckShowsMovedPaths",
+     {"--check", "--exit-code", "src", "tgt", "-S"},
+     {{"src",
+       "AREA util c:\\files\\util\r\nAREA dos_games C:\\GAMES\r\n"
+       "AREA new c:\\n DESC New\r\n"},
+      {"tgt",
+       "[lib:FidoNet]\r\n[dir:FidoNet:UTIL]\r\narea_tag=Util\r\n"
+       "path=C:\\OLD\r\npath=C:\\FILES\\UTIL\r\n[dir:FidoNet:GAMES]\r\n"
+       "name=Dos games\r\npath=c:\\games\\\r\n[dir:FidoNet:MINE]\r\n"
+       "path=C:\\MINE\r\n"}},
+     std::string(kTitle) +
+         "Would add 1 area(s):\r\n  NEW  \"New\"  C:\\N\r\n"
+         "1 area(s) with another path, the file's -> the list's:\r\n"
+         "  \"UTIL\"  C:\\OLD  ->  C:\\FILES\\UTIL\r\n"
+         "1 area(s) in the file that the list does not name:\r\n"
+         "  \"MINE\"  C:\\MINE\r\n",
+     "",
+     3,
+     {}},
     Refused("TornadoFileGivenS", "[FileArea]\r\nName \"x\"\r\n", "-S",
             "ovx2bbs: target file holds Tornado areas, not Synchronet ones: "
             "tgt (use -T)\n"),
