@@ -188,6 +188,65 @@ std::vector<E2eCase> FilterCases() {
 INSTANTIATE_TEST_SUITE_P(Tags, FilteredTags, testing::ValuesIn(FilterCases()),
                          RowName());
 
+// A map's FROM and TO are typed in the locale's charset (UTF-8 here), and
+// match and are written in the file's: a code page 866 file gets its own
+// letters, and a DOS FROM matches Cyrillic letters in either case.
+TEST(MappedPaths, InTheFilesCharset) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "a Windows program gets its arguments in the ANSI code "
+                    "page, which these UTF-8 ones are not";
+  }
+  // "Ру", "C:\ФАЙЛЫ\РУ" in code page 866.
+  const std::string ru = "\x90\xE3";
+  const std::string path = "C:\\\x94\x80\x89\x8B\x9B\\\x90\x93";
+  const std::string list =
+      "AREA RU /srv/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB\xD1\x8B/"
+      "\xD1\x80\xD1\x83 DESC \xD0\xA0\xD1\x83\r\n";
+  const std::string map =
+      "/srv/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB\xD1\x8B=C:\\"
+      "\xD0\xA4\xD0\x90\xD0\x99\xD0\x9B\xD0\xAB";
+  for (const LayoutFor& l : kBoth) {
+    std::string sw = l.sw;
+    SCOPED_TRACE(l.title);
+    CheckCase({"Written",
+               {"--charset", "cp866", "--map", map, "src", "tgt", sw},
+               {{"src", list}},
+               Console("+"),
+               "",
+               0,
+               {{"tgt", Blocks(sw, {{ru, path}})}}});
+    CheckCase({"CheckedUnchanged",
+               {"--check", "-q", "--exit-code", "--map", map, "src", "tgt", sw},
+               {{"src", list}, {"tgt", Blocks(sw, {{ru, path}})}},
+               "",
+               "",
+               0,
+               {}});
+    // "c:\Файлы\x" under a FROM of capitals.
+    CheckCase({"DosFromAnyCase",
+               {"--charset", "cp866", "--map",
+                "C:\\\xD0\xA4\xD0\x90\xD0\x99\xD0\x9B\xD0\xAB=/srv/f", "src",
+                "tgt", sw},
+               {{"src",
+                 "AREA X c:\\\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB\xD1\x8B\\x "
+                 "DESC X\r\n"}},
+               Console("+"),
+               "",
+               0,
+               {{"tgt", Blocks(sw, {{"X", "/srv/f/x"}})}}});
+  }
+  // A TO the file's charset cannot hold is refused, not written in UTF-8.
+  CheckCase({"ToLacking",
+             {"-q", "--charset", "cp866", "--map", "/srv=C:\\\xE2\x98\x83",
+              "src", "tgt", "-T"},
+             {{"src", list}, {"tgt", ""}},
+             "",
+             "ovx2bbs: cannot write a --map path in the file's charset: tgt: "
+             "/srv=C:\\\xE2\x98\x83 holds a character code page 866 lacks\n",
+             1,
+             {{"tgt", ""}}});
+}
+
 // The file of the check table: an area whose path moved, one whose path
 // differs only in letter case and a trailing separator, and a local one.
 std::string CheckedFile(const std::string& sw) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/charset.h"
+
 // The start of a path as the list's processor sees it, and as the BBS does.
 struct PathMap {
   std::string from;       // without its trailing separators
@@ -24,6 +26,8 @@ std::string ParsePathMap(std::string_view arg, PathMap* map);
 
 struct ListRules {
   std::vector<PathMap> maps;
+  // The charset of the maps' paths, as of the paths they are given.
+  Charset charset = Charset::kUtf8;
   // Shell patterns (*, ?, [...]) on the tag, as given (MatchesPattern
   // folds them); an area is kept when it matches one of only (or only is
   // empty) and none of skip.
@@ -34,6 +38,9 @@ struct ListRules {
   // Rewrites *path by the longest map whose FROM begins it, on a boundary of
   // its parts; a path no map matches stays as it is.
   void Map(std::string* path) const;
+  // The maps, typed in charset from, in charset to for the paths of a file
+  // in it; returns the map that has a character to lacks, or empty.
+  std::string ConvertMaps(Charset from, Charset to);
 };
 
 // A shell pattern on text: "*" any run of bytes, "?" one byte, "[...]" one of

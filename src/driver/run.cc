@@ -304,8 +304,20 @@ class Converter {
     reporter_.NamesIn(charset);
     if (s.ok() && line_.check) target_->KeepPresent();
     if (s.ok()) s = target_->ReadIndex(charset);
+    // The maps are typed as a person's text is shown, and compared with
+    // and written into paths in the file's charset.
+    ListRules rules = line_.rules;
     if (s.ok()) {
-      AreaListReader areas(list_, charset, line_.strict, &line_.rules);
+      std::string lacking = rules.ConvertMaps(PersonCharset(charset), charset);
+      if (!lacking.empty()) {
+        s = Status::Failure(
+            "cannot write a --map path in the file's charset", line_.target,
+            ForPerson(lacking, PersonCharset(charset)) + " holds a character " +
+                CharsetTitle(charset) + " lacks");
+      }
+    }
+    if (s.ok()) {
+      AreaListReader areas(list_, charset, line_.strict, &rules);
       s = ConvertAreas(areas, *target_, console_, reporter_, run_);
     }
     // Status 0 means the blocks are on the disk: they are flushed there
