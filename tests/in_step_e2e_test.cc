@@ -341,6 +341,27 @@ std::vector<E2eCase> CheckCases() {
          "",
          0,
          {}});
+    // Paths as DOS and Unix read them: "c:/files/x" is "C:\FILES\X\", and
+    // separators at the end count for nothing, however many; a root is not
+    // the drive's current folder, and a Unix path still tells letter case.
+    cases.push_back(
+        {Row("SeparatorsAsTheBbsReads", sw),
+         {"--check", "-q", "src", "tgt", sw},
+         {{"src",
+           "AREA X c:/files/x DESC X\r\nAREA Y c:\\y\\\\ DESC Y\r\n"
+           "AREA Z /srv/z// DESC Z\r\nAREA R c: DESC R\r\n"
+           "AREA U /srv/U// DESC U\r\n"},
+          {"tgt", Blocks(sw, {{"X", "C:\\FILES\\X\\"},
+                              {"Y", "C:\\Y"},
+                              {"Z", "/srv/z"},
+                              {"R", "C:\\"},
+                              {"U", "/srv/u"}})}},
+         "2 area(s) with another path, the file's -> the list's:\r\n"
+         "  \"R\"  C:\\  ->  C:\r\n"
+         "  \"U\"  /srv/u  ->  /srv/U//\r\n",
+         "",
+         0,
+         {}});
     // A missing file reads as empty and is not made.
     cases.push_back({Row("MissingFile", sw),
                      {"--check", "--exit-code", "-q", "src", "tgt", sw},

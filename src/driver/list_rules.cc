@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "targets/block.h"
 #include "text/words.h"
 
 namespace {
@@ -76,13 +77,6 @@ bool InSet(std::string_view pattern, size_t* at, char c) {
 }
 
 }  // namespace
-
-bool IsDosStyle(std::string_view path) {
-  if (path.find('\\') != std::string_view::npos) return true;
-  return path.size() >= 2 && path[1] == ':' &&
-         ((path[0] >= 'a' && path[0] <= 'z') ||
-          (path[0] >= 'A' && path[0] <= 'Z'));
-}
 
 std::string ParsePathMap(std::string_view arg, PathMap* map) {
   size_t equals = arg.find('=');

@@ -18,9 +18,6 @@ struct PathMap {
   bool dos_to = false;    // the rest of the path gets "\" separators
 };
 
-// A path with a "\" or a drive letter is a DOS one.
-bool IsDosStyle(std::string_view path);
-
 // Reads "FROM=TO" into *map; returns what is wrong with it, or empty.
 std::string ParsePathMap(std::string_view arg, PathMap* map);
 

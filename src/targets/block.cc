@@ -7,6 +7,13 @@ bool IsUnixPath(std::string_view path) {
          path.find('\\') == std::string_view::npos;
 }
 
+bool IsDosStyle(std::string_view path) {
+  if (path.find('\\') != std::string_view::npos) return true;
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'a' && path[0] <= 'z') ||
+          (path[0] >= 'A' && path[0] <= 'Z'));
+}
+
 std::string_view BlockLineEnd(LineEnd file_line_end, bool host_line_ends) {
   LineEnd end = file_line_end;
   // Maximus for Unix keeps a CR as part of each value it reads: a new file, or

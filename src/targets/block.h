@@ -11,6 +11,9 @@
 
 // True for a path written the Unix way: with "/" and no "\\".
 bool IsUnixPath(std::string_view path);
+// A path with a "\" or a drive letter is a DOS one, whatever its other
+// separators.
+bool IsDosStyle(std::string_view path);
 
 // The line end a block gets: the file's own, or for a file that has none yet
 // CR LF, or the host's where the layout asks for it.
