@@ -181,6 +181,39 @@ std::vector<E2eCase> FilterCases() {
          0,
          {{"tgt", Blocks(sw, {{"Nodediff", "C:\\ND\\"}, {"Apps", "C:\\APPS\\"}},
                          1)}}});
+    // An area left out that began inside the description of one kept: the
+    // warning tells of the kept one's name cut short, so it stays; under
+    // --strict it says why the kept one is passed over. The left-out one
+    // stays silent when the one it cut is left out too.
+    const std::string cut =
+        "AREA X c:\\x\\ DESC Files of the area Y c:\\y\\ stuff\r\n"
+        "LINKS 2:5020/1\r\nAREA Z zz DESC Z\r\n";
+    cases.push_back(
+        {Row("LeftOutCutsAKeptName", sw),
+         {"--skip", "y", "src", "tgt", sw},
+         {{"src", cut}},
+         Console("++"),
+         AreaInDescription(1, "area", "X") + NotDirectory(3, "zz", "Z"),
+         0,
+         {{"tgt", Blocks(sw, {{"Files of the", "C:\\X\\"}, {"Z", "ZZ"}})}}});
+    cases.push_back(
+        {Row("LeftOutCutsAKeptNameStrict", sw),
+         {"--strict", "--skip", "Y", "--skip", "Z", "src", "tgt", sw},
+         {{"src", cut}},
+         Console(""),
+         Warning(1,
+                 "\"area\" in the description of area X began a new area: a "
+                 "description cannot hold the word \"area\"; both areas are "
+                 "passed over (--strict)"),
+         0,
+         {{"tgt", ""}}});
+    cases.push_back({Row("LeftOutCutsALeftOutName", sw),
+                     {"--skip", "[xy]", "src", "tgt", sw},
+                     {{"src", cut}},
+                     Console("+"),
+                     NotDirectory(3, "zz", "Z"),
+                     0,
+                     {{"tgt", Blocks(sw, {{"Z", "ZZ"}})}}});
   }
   return cases;
 }

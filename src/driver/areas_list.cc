@@ -132,12 +132,20 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
                                            std::vector<ListWarning>* warnings) {
   const size_t before = warnings->size();
   tag_read_ = false;
+  cut_last_ = false;
   Found found = ReadArea(area, warnings);
   // An area left out is read to its end, so that the next one stays whole,
-  // and says nothing: its warnings go with it.
-  if (rules_ != nullptr && tag_read_ && !rules_->Keeps(tag_)) {
-    warnings->resize(before);
-    if (found == Found::kArea) found = Found::kPassedOver;
+  // and says nothing: its warnings go with it. But the one saying it began
+  // inside the description of the area before tells of that area's name
+  // cut short (or, strict, why it was passed over): it stays while that
+  // area is kept.
+  if (rules_ != nullptr && tag_read_) {
+    bool kept = rules_->Keeps(tag_);
+    if (!kept) {
+      warnings->resize(before + (cut_last_ && last_kept_ ? 1 : 0));
+      if (found == Found::kArea) found = Found::kPassedOver;
+    }
+    last_kept_ = kept;
   }
   return found;
 }
@@ -164,6 +172,7 @@ AreaListReader::Found AreaListReader::ReadArea(
                                    "hold the word \"area\"" +
                                    (strict_ ? kBothPassedOver : "")});
     began_in_description_ = false;
+    cut_last_ = true;
     doubtful = strict_;
   }
   reader_.NextInto(tag_);
