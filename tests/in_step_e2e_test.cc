@@ -221,14 +221,15 @@ std::vector<E2eCase> FilterCases() {
 INSTANTIATE_TEST_SUITE_P(Tags, FilteredTags, testing::ValuesIn(FilterCases()),
                          RowName());
 
+const char kAnsiArguments[] =
+    "a Windows program gets its arguments in the ANSI code page, which these "
+    "UTF-8 ones are not";
+
 // A map's FROM and TO are typed in the locale's charset (UTF-8 here), and
 // match and are written in the file's: a code page 866 file gets its own
 // letters, and a DOS FROM matches Cyrillic letters in either case.
 TEST(MappedPaths, InTheFilesCharset) {
-  if (TestingWindowsBuild()) {
-    GTEST_SKIP() << "a Windows program gets its arguments in the ANSI code "
-                    "page, which these UTF-8 ones are not";
-  }
+  if (TestingWindowsBuild()) GTEST_SKIP() << kAnsiArguments;
   // "Ру", "C:\ФАЙЛЫ\РУ" in code page 866.
   const std::string ru = "\x90\xE3";
   const std::string path = "C:\\\x94\x80\x89\x8B\x9B\\\x90\x93";
@@ -278,6 +279,40 @@ TEST(MappedPaths, InTheFilesCharset) {
              "/srv=C:\\\xE2\x98\x83 holds a character code page 866 lacks\n",
              1,
              {{"tgt", ""}}});
+}
+
+// A pattern is typed in the locale's charset (UTF-8 here) and matches a tag
+// of a code page 866 list, and of a UTF-8 one, as typed.
+TEST(FilteredTags, TypedInTheLocalesCharset) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << kAnsiArguments;
+  // "ФАЙЛ*" and the tags "ФАЙЛЫ" and "ФОТО".
+  const std::string pattern = "\xD0\xA4\xD0\x90\xD0\x99\xD0\x9B*";
+  const std::string cp866 =
+      "AREA \x94\x80\x89\x8B\x9B c:\\f\\ DESC F\r\n"
+      "AREA \x94\x8E\x92\x8E c:\\p\\ DESC P\r\n";
+  const std::string utf8 =
+      "AREA \xD0\xA4\xD0\x90\xD0\x99\xD0\x9B\xD0\xAB c:\\f\\ DESC F\r\n"
+      "AREA \xD0\xA4\xD0\x9E\xD0\xA2\xD0\x9E c:\\p\\ DESC P\r\n";
+  for (const LayoutFor& l : kBoth) {
+    std::string sw = l.sw;
+    SCOPED_TRACE(l.title);
+    for (const std::string& list : {cp866, utf8}) {
+      CheckCase({"Skip",
+                 {"--skip", pattern, "src", "tgt", sw},
+                 {{"src", list}},
+                 Console("+"),
+                 "",
+                 0,
+                 {{"tgt", Blocks(sw, {{"P", "C:\\P\\"}})}}});
+      CheckCase({"Only",
+                 {"--only", pattern, "src", "tgt", sw},
+                 {{"src", list}},
+                 Console("+"),
+                 "",
+                 0,
+                 {{"tgt", Blocks(sw, {{"F", "C:\\F\\"}})}}});
+    }
+  }
 }
 
 // The file of the check table: an area whose path moved, one whose path

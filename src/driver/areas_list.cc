@@ -1,5 +1,7 @@
 #include "driver/areas_list.h"
 
+#include <algorithm>
+
 #include "targets/block.h"
 #include "text/charset.h"
 
@@ -140,7 +142,7 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
   // cut short (or, strict, why it was passed over): it stays while that
   // area is kept.
   if (rules_ != nullptr && tag_read_) {
-    bool kept = rules_->Keeps(tag_);
+    bool kept = KeptByRules();
     if (!kept) {
       warnings->resize(before + (cut_last_ && last_kept_ ? 1 : 0));
       if (found == Found::kArea) found = Found::kPassedOver;
@@ -148,6 +150,21 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
     last_kept_ = kept;
   }
   return found;
+}
+
+// The tag as the patterns were typed: a code page 866 list's Cyrillic tag
+// matches a pattern typed in UTF-8.
+bool AreaListReader::KeptByRules() {
+  const Charset charset = reader_.charset();
+  if (charset == rules_->typed ||
+      std::all_of(tag_.begin(), tag_.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+      })) {
+    return rules_->Keeps(tag_);
+  }
+  std::string typed;
+  ConvertText(tag_, charset, rules_->typed, &typed);
+  return rules_->Keeps(typed);
 }
 
 AreaListReader::Found AreaListReader::ReadArea(

@@ -65,6 +65,7 @@ class AreaListReader {
 
  private:
   Found ReadArea(ListArea* area, std::vector<ListWarning>* warnings);
+  bool KeptByRules();
   void ReadDescription(Charset charset);
   Converted ForFile(std::string_view text, std::string* out,
                     Substitutions* noted = nullptr);

@@ -134,6 +134,7 @@ void ListRules::Map(std::string* path) const {
 
 std::string ListRules::ConvertMaps(Charset from, Charset to) {
   charset = to;
+  typed = from;
   if (from == to) return "";
   for (PathMap& map : maps) {
     std::string converted_from;

@@ -25,6 +25,8 @@ struct ListRules {
   std::vector<PathMap> maps;
   // The charset of the maps' paths, as of the paths they are given.
   Charset charset = Charset::kUtf8;
+  // The charset the patterns were typed in, which a tag is matched in.
+  Charset typed = Charset::kUtf8;
   // Shell patterns (*, ?, [...]) on the tag, as given (MatchesPattern
   // folds them); an area is kept when it matches one of only (or only is
   // empty) and none of skip.
@@ -36,7 +38,8 @@ struct ListRules {
   // its parts; a path no map matches stays as it is.
   void Map(std::string* path) const;
   // The maps, typed in charset from, in charset to for the paths of a file
-  // in it; returns the map that has a character to lacks, or empty.
+  // in it; returns the map that has a character to lacks, or empty. The
+  // patterns stay as typed, in from.
   std::string ConvertMaps(Charset from, Charset to);
 };
 
