@@ -475,6 +475,30 @@ std::vector<E2eCase> CheckCases() {
 INSTANTIATE_TEST_SUITE_P(Groups, Check, testing::ValuesIn(CheckCases()),
                          RowName());
 
+// Tornado reads every DLPath line of a block, the first as the area's own
+// path (its upload folder and file list when they are not given): that one
+// is the path a check compares.
+TEST(CheckedFile, TornadosFirstDownloadPath) {
+  const std::string file =
+      "[FileArea]\r\nName \"Two\"\r\nDLPath C:\\FIRST\\\r\n"
+      "DLPath C:\\SECOND\\\r\n;\r\n";
+  CheckCase({"First",
+             {"--check", "-q", "src", "tgt", "-T"},
+             {{"src", "AREA TWO c:\\first\\ DESC Two\r\n"}, {"tgt", file}},
+             "",
+             "",
+             0,
+             {}});
+  CheckCase({"Second",
+             {"--check", "-q", "src", "tgt", "-T"},
+             {{"src", "AREA TWO c:\\second\\ DESC Two\r\n"}, {"tgt", file}},
+             "1 area(s) with another path, the file's -> the list's:\r\n"
+             "  \"Two\"  C:\\FIRST\\  ->  C:\\SECOND\\\r\n",
+             "",
+             0,
+             {}});
+}
+
 // A check over a file a stopped run left tells what a run would mend, and
 // mends nothing: the file and the record stay.
 TEST(CheckedFile, LeavesAStoppedRunsRecord) {

@@ -180,9 +180,14 @@ Status ReadIndexLines(InputFile& file, const TargetLayout& layout,
 void ReadIndexName(WordReader& reader, std::string_view* word,
                    AreaIndex& index);
 
+// Which of a block's path lines is the area's path, as its BBS reads them.
+enum class PathLines {
+  kFirstCounts,  // Tornado: the others are further folders of the area
+  kLastCounts,   // Maximus: each one read puts the one before aside
+};
 // Reads the rest of the line as the path of the area being read, for a check.
-void ReadIndexPath(WordReader& reader, std::string_view* word,
-                   AreaIndex& index);
+void ReadIndexPath(WordReader& reader, std::string_view* word, AreaIndex& index,
+                   PathLines lines);
 // For a check: the area being read is named so (as its key, cut as the
 // layout keeps it), or its block begins.
 void NotePresentName(AreaIndex& index, std::string_view name);

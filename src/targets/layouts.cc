@@ -72,12 +72,13 @@ void NotePresentName(AreaIndex& index, std::string_view name) {
 }
 
 // The last path line of a block is the one the BBS keeps.
-void ReadIndexPath(WordReader& reader, std::string_view* word,
-                   AreaIndex& index) {
+void ReadIndexPath(WordReader& reader, std::string_view* word, AreaIndex& index,
+                   PathLines lines) {
   std::string& path = index.name_read;
   reader.RestOfLine(&path, word);
   PresentAreas& present = *index.present;
   PresentAreas::Area& area = OpenArea(present);
+  if (area.has_path && lines == PathLines::kFirstCounts) return;
   area.has_path = true;
   area.path_at = present.Keep(path);
   area.path_size = static_cast<uint32_t>(path.size());
