@@ -98,6 +98,15 @@ std::vector<E2eCase> MapCases() {
                      {{"tgt", Blocks(sw, {{"A", "/var/spool/filesX/a/"},
                                           {"B", "/VAR/spool/files/b/"},
                                           {"C", "D:\\XY\\"}})}}});
+    // A drive's root maps the paths below it, not the drive's current
+    // folder "c:".
+    cases.push_back({Row("DriveRootFrom", sw),
+                     {"--map", "C:\\=/mnt/c", "src", "tgt", sw},
+                     {{"src", "AREA A c:\\a\\ DESC A\r\nAREA R c: DESC R\r\n"}},
+                     Console("++"),
+                     "",
+                     0,
+                     {{"tgt", Blocks(sw, {{"A", "/mnt/c/a/"}, {"R", "C:"}})}}});
     cases.push_back(
         {Row("MappedRerunAppendsNothing", sw),
          {"--map", "/var/spool/files=C:\\FILES", "src", "tgt", sw},

@@ -37,7 +37,8 @@ size_t MatchedLength(const PathMap& map, std::string_view path,
   if (map.dos_from ? !SameLetters(start, from, charset) : start != from) {
     return std::string_view::npos;
   }
-  if (path.size() > from.size() && !IsSeparator(path[from.size()])) {
+  if (path.size() > from.size() ? !IsSeparator(path[from.size()])
+                                : map.root_from) {
     return std::string_view::npos;
   }
   return from.size();
@@ -94,6 +95,8 @@ std::string ParsePathMap(std::string_view arg, PathMap* map) {
   map->dos_from = IsDosStyle(from);
   map->dos_to = IsDosStyle(to);
   map->from = WithoutTrailingSeparators(from);
+  map->root_from = map->from.size() < from.size() &&
+                   (map->from.empty() || map->from.back() == ':');
   map->to = WithoutTrailingSeparators(to);
   return "";
 }

@@ -16,6 +16,9 @@ struct PathMap {
   std::string to;         // the same
   bool dos_from = false;  // compared without regard to case
   bool dos_to = false;    // the rest of the path gets "\" separators
+  // FROM is a root ("/", "C:\"): it begins only the paths below it, not
+  // what its cut form would name ("C:" is the drive's current folder).
+  bool root_from = false;
 };
 
 // Reads "FROM=TO" into *map; returns what is wrong with it, or empty.
