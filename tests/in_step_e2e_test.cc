@@ -129,6 +129,17 @@ std::vector<E2eCase> MapCases() {
                    "ovx2bbs: --map takes FROM=TO, not /var/spool\n",
                    2,
                    {{"tgt", std::nullopt}}});
+  // An empty pattern (an unset variable in a cron line) would leave out
+  // every area, or none, in silence.
+  for (const char* option : {"--only", "--skip"}) {
+    cases.push_back({option[2] == 'o' ? "EmptyOnly" : "EmptySkip",
+                     {option, "", "src", "tgt", "-T"},
+                     {{"src", kNodediff}},
+                     usage,
+                     "ovx2bbs: " + std::string(option) + " needs a pattern\n",
+                     2,
+                     {{"tgt", std::nullopt}}});
+  }
   cases.push_back({"MapWithoutFrom",
                    {"--map", "=C:\\FILES", "src", "tgt", "-T"},
                    {{"src", kNodediff}},

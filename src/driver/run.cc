@@ -216,10 +216,12 @@ std::string ParseOptions(int argc, const char* const argv[],
         std::string wrong = ParsePathMap(value, &map);
         if (!wrong.empty()) return wrong;
         line->rules.maps.push_back(std::move(map));
-      } else if (arg == "--only") {
-        line->rules.only.emplace_back(value);
-      } else if (arg == "--skip") {
-        line->rules.skip.emplace_back(value);
+      } else if (arg == "--only" || arg == "--skip") {
+        // Empty, as an unset variable leaves it, it would leave out every
+        // area, or none, without a word.
+        if (value.empty()) return std::string(arg) + " needs a pattern";
+        (arg == "--only" ? line->rules.only : line->rules.skip)
+            .emplace_back(value);
       } else {
         line->template_file = argv[i + 1];
       }
