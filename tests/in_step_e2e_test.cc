@@ -299,6 +299,17 @@ TEST(MappedPaths, InTheFilesCharset) {
              "/srv=C:\\\xE2\x98\x83 holds a character code page 866 lacks\n",
              1,
              {{"tgt", ""}}});
+  // Nor one typed in another charset than the locale's.
+  CheckCase({"NotTypedInUtf8",
+             {"-q", "--charset", "cp866", "--map", "/srv=C:\\\xE4\xA0", "src",
+              "tgt", "-T"},
+             {{"src", list}, {"tgt", ""}},
+             "",
+             "ovx2bbs: cannot write a --map path in the file's charset: tgt: "
+             "/srv=C:\\\\344\\240 holds bytes that are no UTF-8 character, "
+             "the charset it is typed in\n",
+             1,
+             {{"tgt", ""}}});
 }
 
 // A pattern is typed in the locale's charset (UTF-8 here) and matches a tag

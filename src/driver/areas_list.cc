@@ -20,14 +20,6 @@ bool IsKeyword(std::string_view word) {
 constexpr char kStrictPassedOver[] = "; the area is passed over (--strict)";
 constexpr char kBothPassedOver[] = "; both areas are passed over (--strict)";
 
-// The conversion that kept more from being whole.
-Converted Worse(Converted a, Converted b) {
-  if (a == Converted::kNotUtf8 || b == Converted::kNotUtf8) {
-    return Converted::kNotUtf8;
-  }
-  return a == Converted::kWhole ? b : a;
-}
-
 // A directory has a separator or a drive in it.
 bool LooksLikeDirectory(std::string_view path) {
   return path.find_first_of("\\/:") != std::string_view::npos;

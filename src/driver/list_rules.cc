@@ -135,17 +135,18 @@ void ListRules::Map(std::string* path) const {
   *path = std::move(mapped);
 }
 
-std::string ListRules::ConvertMaps(Charset from, Charset to) {
+std::string ListRules::ConvertMaps(Charset from, Charset to,
+                                   Converted* converted) {
   charset = to;
   typed = from;
+  *converted = Converted::kWhole;
   if (from == to) return "";
   for (PathMap& map : maps) {
     std::string converted_from;
     std::string converted_to;
-    if (ConvertText(map.from, from, to, &converted_from) != Converted::kWhole ||
-        ConvertText(map.to, from, to, &converted_to) != Converted::kWhole) {
-      return map.from + "=" + map.to;
-    }
+    *converted = Worse(ConvertText(map.from, from, to, &converted_from),
+                       ConvertText(map.to, from, to, &converted_to));
+    if (*converted != Converted::kWhole) return map.from + "=" + map.to;
     map.from = std::move(converted_from);
     map.to = std::move(converted_to);
   }

@@ -41,9 +41,9 @@ struct ListRules {
   // its parts; a path no map matches stays as it is.
   void Map(std::string* path) const;
   // The maps, typed in charset from, in charset to for the paths of a file
-  // in it; returns the map that has a character to lacks, or empty. The
-  // patterns stay as typed, in from.
-  std::string ConvertMaps(Charset from, Charset to);
+  // in it; returns the map that is not whole there, *converted saying why
+  // (kNotUtf8 wins), or empty. The patterns stay as typed, in from.
+  std::string ConvertMaps(Charset from, Charset to, Converted* converted);
 };
 
 // A shell pattern on text: "*" any run of bytes, "?" one byte, "[...]" one of

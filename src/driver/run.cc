@@ -310,12 +310,18 @@ class Converter {
     // and written into paths in the file's charset.
     ListRules rules = line_.rules;
     if (s.ok()) {
-      std::string lacking = rules.ConvertMaps(PersonCharset(charset), charset);
-      if (!lacking.empty()) {
+      const Charset typed = PersonCharset(charset);
+      Converted converted = Converted::kWhole;
+      std::string map = rules.ConvertMaps(typed, charset, &converted);
+      if (!map.empty()) {
         s = Status::Failure(
             "cannot write a --map path in the file's charset", line_.target,
-            ForPerson(lacking, PersonCharset(charset)) + " holds a character " +
-                CharsetTitle(charset) + " lacks");
+            ForPerson(map, typed) +
+                (converted == Converted::kNotUtf8
+                     ? " holds bytes that are no UTF-8 character, the "
+                       "charset it is typed in"
+                     : " holds a character " +
+                           std::string(CharsetTitle(charset)) + " lacks"));
       }
     }
     if (s.ok()) {

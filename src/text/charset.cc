@@ -541,3 +541,10 @@ const char* CharsetName(Charset charset) {
 const char* CharsetTitle(Charset charset) {
   return charset == Charset::kUtf8 ? "UTF-8" : "code page 866";
 }
+
+Converted Worse(Converted a, Converted b) {
+  if (a == Converted::kNotUtf8 || b == Converted::kNotUtf8) {
+    return Converted::kNotUtf8;
+  }
+  return a == Converted::kWhole ? b : a;
+}
