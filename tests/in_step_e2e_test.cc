@@ -98,6 +98,15 @@ std::vector<E2eCase> MapCases() {
                      {{"tgt", Blocks(sw, {{"A", "/var/spool/filesX/a/"},
                                           {"B", "/VAR/spool/files/b/"},
                                           {"C", "D:\\XY\\"}})}}});
+    // A drive's root maps the paths below it, not the drive's current
+    // folder "c:".
+    cases.push_back({Row("DriveRootFrom", sw),
+                     {"--map", "C:\\=/mnt/c", "src", "tgt", sw},
+                     {{"src", "AREA A c:\\a\\ DESC A\r\nAREA R c: DESC R\r\n"}},
+                     Console("++"),
+                     "",
+                     0,
+                     {{"tgt", Blocks(sw, {{"A", "/mnt/c/a/"}, {"R", "C:"}})}}});
     cases.push_back(
         {Row("MappedRerunAppendsNothing", sw),
          {"--map", "/var/spool/files=C:\\FILES", "src", "tgt", sw},
@@ -116,6 +125,17 @@ std::vector<E2eCase> MapCases() {
                    "ovx2bbs: --map takes FROM=TO, not /var/spool\n",
                    2,
                    {{"tgt", std::nullopt}}});
+  // An empty pattern (an unset variable in a cron line) would leave out
+  // every area, or none, in silence.
+  for (const char* option : {"--only", "--skip"}) {
+    cases.push_back({option[2] == 'o' ? "EmptyOnly" : "EmptySkip",
+                     {option, "", "src", "tgt", "-T"},
+                     {{"src", kNodediff}},
+                     usage,
+                     "ovx2bbs: " + std::string(option) + " needs a pattern\n",
+                     2,
+                     {{"tgt", std::nullopt}}});
+  }
   cases.push_back({"MapWithoutFrom",
                    {"--map", "=C:\\FILES", "src", "tgt", "-T"},
                    {{"src", kNodediff}},
@@ -177,12 +197,150 @@ std::vector<E2eCase> FilterCases() {
          0,
          {{"tgt", Blocks(sw, {{"Nodediff", "C:\\ND\\"}, {"Apps", "C:\\APPS\\"}},
                          1)}}});
+    // An area left out that began inside the description of one kept: the
+    // warning tells of the kept one's name cut short, so it stays; under
+    // --strict it says why the kept one is passed over. The left-out one
+    // stays silent when the one it cut is left out too.
+    const std::string cut =
+        "AREA X c:\\x\\ DESC Files of the area Y c:\\y\\ stuff\r\n"
+        "LINKS 2:5020/1\r\nAREA Z zz DESC Z\r\n";
+    cases.push_back(
+        {Row("LeftOutCutsAKeptName", sw),
+         {"--skip", "y", "src", "tgt", sw},
+         {{"src", cut}},
+         Console("++"),
+         AreaInDescription(1, "area", "X") + NotDirectory(3, "zz", "Z"),
+         0,
+         {{"tgt", Blocks(sw, {{"Files of the", "C:\\X\\"}, {"Z", "ZZ"}})}}});
+    cases.push_back(
+        {Row("LeftOutCutsAKeptNameStrict", sw),
+         {"--strict", "--skip", "Y", "--skip", "Z", "src", "tgt", sw},
+         {{"src", cut}},
+         Console(""),
+         Warning(1,
+                 "\"area\" in the description of area X began a new area: a "
+                 "description cannot hold the word \"area\"; both areas are "
+                 "passed over (--strict)"),
+         0,
+         {{"tgt", ""}}});
+    cases.push_back({Row("LeftOutCutsALeftOutName", sw),
+                     {"--skip", "[xy]", "src", "tgt", sw},
+                     {{"src", cut}},
+                     Console("+"),
+                     NotDirectory(3, "zz", "Z"),
+                     0,
+                     {{"tgt", Blocks(sw, {{"Z", "ZZ"}})}}});
   }
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, FilteredTags, testing::ValuesIn(FilterCases()),
                          RowName());
+
+const char kAnsiArguments[] =
+    "a Windows program gets its arguments in the ANSI code page, which these "
+    "UTF-8 ones are not";
+
+// A map's FROM and TO are typed in the locale's charset (UTF-8 here), and
+// match and are written in the file's: a code page 866 file gets its own
+// letters, and a DOS FROM matches Cyrillic letters in either case.
+TEST(MappedPaths, InTheFilesCharset) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << kAnsiArguments;
+  // "Ру", "C:\ФАЙЛЫ\РУ" in code page 866.
+  const std::string ru = "\x90\xE3";
+  const std::string path = "C:\\\x94\x80\x89\x8B\x9B\\\x90\x93";
+  const std::string list =
+      "AREA RU /srv/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB\xD1\x8B/"
+      "\xD1\x80\xD1\x83 DESC \xD0\xA0\xD1\x83\r\n";
+  const std::string map =
+      "/srv/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB\xD1\x8B=C:\\"
+      "\xD0\xA4\xD0\x90\xD0\x99\xD0\x9B\xD0\xAB";
+  for (const LayoutFor& l : kBoth) {
+    std::string sw = l.sw;
+    SCOPED_TRACE(l.title);
+    CheckCase({"Written",
+               {"--charset", "cp866", "--map", map, "src", "tgt", sw},
+               {{"src", list}},
+               Console("+"),
+               "",
+               0,
+               {{"tgt", Blocks(sw, {{ru, path}})}}});
+    CheckCase({"CheckedUnchanged",
+               {"--check", "-q", "--exit-code", "--map", map, "src", "tgt", sw},
+               {{"src", list}, {"tgt", Blocks(sw, {{ru, path}})}},
+               "",
+               "",
+               0,
+               {}});
+    // "c:\Файлы\x" under a FROM of capitals.
+    CheckCase({"DosFromAnyCase",
+               {"--charset", "cp866", "--map",
+                "C:\\\xD0\xA4\xD0\x90\xD0\x99\xD0\x9B\xD0\xAB=/srv/f", "src",
+                "tgt", sw},
+               {{"src",
+                 "AREA X c:\\\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB\xD1\x8B\\x "
+                 "DESC X\r\n"}},
+               Console("+"),
+               "",
+               0,
+               {{"tgt", Blocks(sw, {{"X", "/srv/f/x"}})}}});
+  }
+  // A TO the file's charset cannot hold is refused, not written in UTF-8.
+  CheckCase({"ToLacking",
+             {"-q", "--charset", "cp866", "--map", "/srv=C:\\\xE2\x98\x83",
+              "src", "tgt", "-T"},
+             {{"src", list}, {"tgt", ""}},
+             "",
+             "ovx2bbs: cannot write a --map path in the file's charset: tgt: "
+             "/srv=C:\\\xE2\x98\x83 holds a character code page 866 lacks\n",
+             1,
+             {{"tgt", ""}}});
+  // Nor one typed in another charset than the locale's.
+  CheckCase({"NotTypedInUtf8",
+             {"-q", "--charset", "cp866", "--map", "/srv=C:\\\xE4\xA0", "src",
+              "tgt", "-T"},
+             {{"src", list}, {"tgt", ""}},
+             "",
+             "ovx2bbs: cannot write a --map path in the file's charset: tgt: "
+             "/srv=C:\\\\344\\240 holds bytes that are no UTF-8 character, "
+             "the charset it is typed in\n",
+             1,
+             {{"tgt", ""}}});
+}
+
+// A pattern is typed in the locale's charset (UTF-8 here) and matches a tag
+// of a code page 866 list, and of a UTF-8 one, as typed.
+TEST(FilteredTags, TypedInTheLocalesCharset) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << kAnsiArguments;
+  // "ФАЙЛ*" and the tags "ФАЙЛЫ" and "ФОТО".
+  const std::string pattern = "\xD0\xA4\xD0\x90\xD0\x99\xD0\x9B*";
+  const std::string cp866 =
+      "AREA \x94\x80\x89\x8B\x9B c:\\f\\ DESC F\r\n"
+      "AREA \x94\x8E\x92\x8E c:\\p\\ DESC P\r\n";
+  const std::string utf8 =
+      "AREA \xD0\xA4\xD0\x90\xD0\x99\xD0\x9B\xD0\xAB c:\\f\\ DESC F\r\n"
+      "AREA \xD0\xA4\xD0\x9E\xD0\xA2\xD0\x9E c:\\p\\ DESC P\r\n";
+  for (const LayoutFor& l : kBoth) {
+    std::string sw = l.sw;
+    SCOPED_TRACE(l.title);
+    for (const std::string& list : {cp866, utf8}) {
+      CheckCase({"Skip",
+                 {"--skip", pattern, "src", "tgt", sw},
+                 {{"src", list}},
+                 Console("+"),
+                 "",
+                 0,
+                 {{"tgt", Blocks(sw, {{"P", "C:\\P\\"}})}}});
+      CheckCase({"Only",
+                 {"--only", pattern, "src", "tgt", sw},
+                 {{"src", list}},
+                 Console("+"),
+                 "",
+                 0,
+                 {{"tgt", Blocks(sw, {{"F", "C:\\F\\"}})}}});
+    }
+  }
+}
 
 // The file of the check table: an area whose path moved, one whose path
 // differs only in letter case and a trailing separator, and a local one.
@@ -278,6 +436,27 @@ std::vector<E2eCase> CheckCases() {
          "",
          0,
          {}});
+    // Paths as DOS and Unix read them: "c:/files/x" is "C:\FILES\X\", and
+    // separators at the end count for nothing, however many; a root is not
+    // the drive's current folder, and a Unix path still tells letter case.
+    cases.push_back(
+        {Row("SeparatorsAsTheBbsReads", sw),
+         {"--check", "-q", "src", "tgt", sw},
+         {{"src",
+           "AREA X c:/files/x DESC X\r\nAREA Y c:\\y\\\\ DESC Y\r\n"
+           "AREA Z /srv/z// DESC Z\r\nAREA R c: DESC R\r\n"
+           "AREA U /srv/U// DESC U\r\n"},
+          {"tgt", Blocks(sw, {{"X", "C:\\FILES\\X\\"},
+                              {"Y", "C:\\Y"},
+                              {"Z", "/srv/z"},
+                              {"R", "C:\\"},
+                              {"U", "/srv/u"}})}},
+         "2 area(s) with another path, the file's -> the list's:\r\n"
+         "  \"R\"  C:\\  ->  C:\r\n"
+         "  \"U\"  /srv/u  ->  /srv/U//\r\n",
+         "",
+         0,
+         {}});
     // A missing file reads as empty and is not made.
     cases.push_back({Row("MissingFile", sw),
                      {"--check", "--exit-code", "-q", "src", "tgt", sw},
@@ -322,6 +501,30 @@ std::vector<E2eCase> CheckCases() {
 
 INSTANTIATE_TEST_SUITE_P(Groups, Check, testing::ValuesIn(CheckCases()),
                          RowName());
+
+// Tornado reads every DLPath line of a block, the first as the area's own
+// path (its upload folder and file list when they are not given): that one
+// is the path a check compares.
+TEST(CheckedFile, TornadosFirstDownloadPath) {
+  const std::string file =
+      "[FileArea]\r\nName \"Two\"\r\nDLPath C:\\FIRST\\\r\n"
+      "DLPath C:\\SECOND\\\r\n;\r\n";
+  CheckCase({"First",
+             {"--check", "-q", "src", "tgt", "-T"},
+             {{"src", "AREA TWO c:\\first\\ DESC Two\r\n"}, {"tgt", file}},
+             "",
+             "",
+             0,
+             {}});
+  CheckCase({"Second",
+             {"--check", "-q", "src", "tgt", "-T"},
+             {{"src", "AREA TWO c:\\second\\ DESC Two\r\n"}, {"tgt", file}},
+             "1 area(s) with another path, the file's -> the list's:\r\n"
+             "  \"Two\"  C:\\FIRST\\  ->  C:\\SECOND\\\r\n",
+             "",
+             0,
+             {}});
+}
 
 // A check over a file a stopped run left tells what a run would mend, and
 // mends nothing: the file and the record stay.

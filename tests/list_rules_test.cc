@@ -69,6 +69,10 @@ TEST(PathMaps, LongestFromOnABoundary) {
       {{"/srv=/SRV"}, "/SRV/x", "/SRV/x"},
       {{"/var/spool/files=C:\\"}, "/var/spool/files", "C:\\"},
       {{"C:\\FILES=/"}, "C:\\FILES\\", "/"},
+      // A drive's root is not its current folder, "c:".
+      {{"c:\\=/mnt/c"}, "c:", "c:"},
+      {{"c:=/mnt/c"}, "c:", "/mnt/c"},
+      {{"/=D:\\"}, "/", "D:\\"},
   };
   for (const MapCase& c : kCases) {
     ListRules rules;

@@ -1,5 +1,7 @@
 #include "driver/areas_list.h"
 
+#include <algorithm>
+
 #include "text/area.h"
 #include "text/charset.h"
 
@@ -17,14 +19,6 @@ bool IsKeyword(std::string_view word) {
 // How a warning ends when --strict passes its area over.
 constexpr char kStrictPassedOver[] = "; the area is passed over (--strict)";
 constexpr char kBothPassedOver[] = "; both areas are passed over (--strict)";
-
-// The conversion that kept more from being whole.
-Converted Worse(Converted a, Converted b) {
-  if (a == Converted::kNotUtf8 || b == Converted::kNotUtf8) {
-    return Converted::kNotUtf8;
-  }
-  return a == Converted::kWhole ? b : a;
-}
 
 // A directory has a separator or a drive in it.
 bool LooksLikeDirectory(std::string_view path) {
@@ -132,14 +126,37 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
                                            std::vector<ListWarning>* warnings) {
   const size_t before = warnings->size();
   tag_read_ = false;
+  cut_last_ = false;
   Found found = ReadArea(area, warnings);
   // An area left out is read to its end, so that the next one stays whole,
-  // and says nothing: its warnings go with it.
-  if (rules_ != nullptr && tag_read_ && !rules_->Keeps(tag_)) {
-    warnings->resize(before);
-    if (found == Found::kArea) found = Found::kPassedOver;
+  // and says nothing: its warnings go with it. But the one saying it began
+  // inside the description of the area before tells of that area's name
+  // cut short (or, strict, why it was passed over): it stays while that
+  // area is kept.
+  if (rules_ != nullptr && tag_read_) {
+    bool kept = KeptByRules();
+    if (!kept) {
+      warnings->resize(before + (cut_last_ && last_kept_ ? 1 : 0));
+      if (found == Found::kArea) found = Found::kPassedOver;
+    }
+    last_kept_ = kept;
   }
   return found;
+}
+
+// The tag as the patterns were typed: a code page 866 list's Cyrillic tag
+// matches a pattern typed in UTF-8.
+bool AreaListReader::KeptByRules() {
+  const Charset charset = reader_.charset();
+  if (charset == rules_->typed ||
+      std::all_of(tag_.begin(), tag_.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+      })) {
+    return rules_->Keeps(tag_);
+  }
+  std::string typed;
+  ConvertText(tag_, charset, rules_->typed, &typed);
+  return rules_->Keeps(typed);
 }
 
 AreaListReader::Found AreaListReader::ReadArea(
@@ -164,6 +181,7 @@ AreaListReader::Found AreaListReader::ReadArea(
                                    "hold the word \"area\"" +
                                    (strict_ ? kBothPassedOver : "")});
     began_in_description_ = false;
+    cut_last_ = true;
     doubtful = strict_;
   }
   reader_.NextInto(tag_);

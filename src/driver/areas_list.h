@@ -65,6 +65,7 @@ class AreaListReader {
 
  private:
   Found ReadArea(ListArea* area, std::vector<ListWarning>* warnings);
+  bool KeptByRules();
   void ReadDescription(Charset charset);
   Converted ForFile(std::string_view text, std::string* out,
                     Substitutions* noted = nullptr);
@@ -84,6 +85,10 @@ class AreaListReader {
   // whose tag is last_tag_.
   bool began_in_description_ = false;
   std::string last_tag_;
+  // The rules kept the area read before the one in hand; the area in hand
+  // told, as its first warning, that it cut that one's description.
+  bool last_kept_ = true;
+  bool cut_last_ = false;
   // Kept across areas, so that a long list does not allocate for every area.
   std::string tag_;
   std::string path_;

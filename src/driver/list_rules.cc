@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "text/area.h"
+#include "text/words.h"
+
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -11,12 +14,9 @@ char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
+// Cyrillic letters too: a DOS BBS's system folds them as its code page's.
+bool SameLetters(std::string_view a, std::string_view b, Charset charset) {
+  return a.size() == b.size() && UpperCase(a, charset) == UpperCase(b, charset);
 }
 
 // "C:\FILES\" and "C:\FILES" begin the same paths; a root ("/", "C:\")
@@ -29,14 +29,16 @@ std::string WithoutTrailingSeparators(std::string_view path) {
 // The length of the part of path that map's FROM begins, or npos when it
 // does not begin it on a boundary of its parts: "/var/spool/files" begins
 // "/var/spool/files/x" and "/var/spool/files", not "/var/spool/filesX".
-size_t MatchedLength(const PathMap& map, std::string_view path) {
+size_t MatchedLength(const PathMap& map, std::string_view path,
+                     Charset charset) {
   const std::string& from = map.from;
   if (path.size() < from.size()) return std::string_view::npos;
   std::string_view start = path.substr(0, from.size());
-  if (map.dos_from ? !SameLetters(start, from) : start != from) {
+  if (map.dos_from ? !SameLetters(start, from, charset) : start != from) {
     return std::string_view::npos;
   }
-  if (path.size() > from.size() && !IsSeparator(path[from.size()])) {
+  if (path.size() > from.size() ? !IsSeparator(path[from.size()])
+                                : map.root_from) {
     return std::string_view::npos;
   }
   return from.size();
@@ -77,13 +79,6 @@ bool InSet(std::string_view pattern, size_t* at, char c) {
 
 }  // namespace
 
-bool IsDosStyle(std::string_view path) {
-  if (path.find('\\') != std::string_view::npos) return true;
-  return path.size() >= 2 && path[1] == ':' &&
-         ((path[0] >= 'a' && path[0] <= 'z') ||
-          (path[0] >= 'A' && path[0] <= 'Z'));
-}
-
 std::string ParsePathMap(std::string_view arg, PathMap* map) {
   size_t equals = arg.find('=');
   if (equals == std::string_view::npos) {
@@ -100,6 +95,8 @@ std::string ParsePathMap(std::string_view arg, PathMap* map) {
   map->dos_from = IsDosStyle(from);
   map->dos_to = IsDosStyle(to);
   map->from = WithoutTrailingSeparators(from);
+  map->root_from = map->from.size() < from.size() &&
+                   (map->from.empty() || map->from.back() == ':');
   map->to = WithoutTrailingSeparators(to);
   return "";
 }
@@ -118,7 +115,7 @@ void ListRules::Map(std::string* path) const {
   const PathMap* best = nullptr;
   size_t best_length = 0;
   for (const PathMap& map : maps) {
-    size_t length = MatchedLength(map, *path);
+    size_t length = MatchedLength(map, *path, charset);
     if (length == std::string_view::npos) continue;
     if (best == nullptr || length > best_length) {
       best = &map;
@@ -136,6 +133,24 @@ void ListRules::Map(std::string* path) const {
     mapped.push_back(separator);
   }
   *path = std::move(mapped);
+}
+
+std::string ListRules::ConvertMaps(Charset from, Charset to,
+                                   Converted* converted) {
+  charset = to;
+  typed = from;
+  *converted = Converted::kWhole;
+  if (from == to) return "";
+  for (PathMap& map : maps) {
+    std::string converted_from;
+    std::string converted_to;
+    *converted = Worse(ConvertText(map.from, from, to, &converted_from),
+                       ConvertText(map.to, from, to, &converted_to));
+    if (*converted != Converted::kWhole) return map.from + "=" + map.to;
+    map.from = std::move(converted_from);
+    map.to = std::move(converted_to);
+  }
+  return "";
 }
 
 bool MatchesPattern(std::string_view pattern, std::string_view text) {

@@ -247,10 +247,12 @@ std::string ParseOptions(int argc, const char* const argv[],
         std::string wrong = ParsePathMap(value, &map);
         if (!wrong.empty()) return wrong;
         line->rules.maps.push_back(std::move(map));
-      } else if (arg == "--only") {
-        line->rules.only.emplace_back(value);
-      } else if (arg == "--skip") {
-        line->rules.skip.emplace_back(value);
+      } else if (arg == "--only" || arg == "--skip") {
+        // Empty, as an unset variable leaves it, it would leave out every
+        // area, or none, without a word.
+        if (value.empty()) return std::string(arg) + " needs a pattern";
+        (arg == "--only" ? line->rules.only : line->rules.skip)
+            .emplace_back(value);
       } else {
         line->template_file = argv[i + 1];
       }
@@ -335,8 +337,26 @@ class Converter {
     reporter_.NamesIn(charset);
     if (s.ok() && line_.check) target_->KeepPresent();
     if (s.ok()) s = target_->ReadIndex(charset);
+    // The maps are typed as a person's text is shown, and compared with
+    // and written into paths in the file's charset.
+    ListRules rules = line_.rules;
     if (s.ok()) {
-      AreaListReader areas(list_, charset, line_.strict, &line_.rules);
+      const Charset typed = PersonCharset(charset);
+      Converted converted = Converted::kWhole;
+      std::string map = rules.ConvertMaps(typed, charset, &converted);
+      if (!map.empty()) {
+        s = Status::Failure(
+            "cannot write a --map path in the file's charset", line_.target,
+            ForPerson(map, typed) +
+                (converted == Converted::kNotUtf8
+                     ? " holds bytes that are no UTF-8 character, the "
+                       "charset it is typed in"
+                     : " holds a character " +
+                           std::string(CharsetTitle(charset)) + " lacks"));
+      }
+    }
+    if (s.ok()) {
+      AreaListReader areas(list_, charset, line_.strict, &rules);
       s = ConvertAreas(areas, *target_, console_, reporter_, conversion_);
     }
     // Status 0 means the blocks are on the disk: they are flushed there

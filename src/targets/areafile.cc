@@ -17,13 +17,29 @@ bool KeyBefore(const NameHash& a, const NameHash& b) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Paths as the BBS's file system tells them apart: a trailing separator does
-// not count, and DOS paths are the same in any letter case.
+// "/srv/x//" is the folder "/srv/x" is; a root keeps its separator, as "C:"
+// is the drive's current folder, not its root.
+std::string_view WithoutTrailingSeparators(std::string_view path) {
+  size_t kept = path.size();
+  while (kept > 0 && IsSeparator(path[kept - 1])) --kept;
+  if (kept < path.size() && (kept == 0 || path[kept - 1] == ':')) ++kept;
+  return path.substr(0, kept);
+}
+
+// Paths as the BBS's file system tells them apart: trailing separators do
+// not count, and DOS paths are the same in any letter case and with either
+// separator ("c:/files/x" is "C:\FILES\X" to DOS and Windows).
 bool SamePath(std::string_view a, std::string_view b, Charset charset) {
-  if (!a.empty() && IsSeparator(a.back())) a.remove_suffix(1);
-  if (!b.empty() && IsSeparator(b.back())) b.remove_suffix(1);
-  if (IsUnixPath(a) && IsUnixPath(b)) return a == b;
-  return UpperCase(a, charset) == UpperCase(b, charset);
+  a = WithoutTrailingSeparators(a);
+  b = WithoutTrailingSeparators(b);
+  if (IsUnixPath(a) && IsUnixPath(b) && !IsDosStyle(a) && !IsDosStyle(b)) {
+    return a == b;
+  }
+  std::string upper_a = UpperCase(a, charset);
+  std::string upper_b = UpperCase(b, charset);
+  std::replace(upper_a.begin(), upper_a.end(), '/', '\\');
+  std::replace(upper_b.begin(), upper_b.end(), '/', '\\');
+  return upper_a == upper_b;
 }
 
 }  // namespace

@@ -217,15 +217,21 @@ Status ReadIndexLines(InputFile& file, const TargetLayout& layout,
 void ReadIndexName(WordReader& reader, std::string_view* word,
                    AreaIndex& index);
 
+// Which of a block's path lines is the area's path, as its BBS reads them.
+enum class PathLines {
+  kFirstCounts,  // Tornado: the others are further folders of the area
+  kLastCounts,   // Maximus: each one read puts the one before aside
+};
 // Reads the rest of the line as the path of the area being read, for a check.
-void ReadIndexPath(WordReader& reader, std::string_view* word,
-                   AreaIndex& index);
+void ReadIndexPath(WordReader& reader, std::string_view* word, AreaIndex& index,
+                   PathLines lines);
 // For a check: the area being read is named so (as its key, cut as the
 // layout keeps it), or its block begins.
 void NotePresentName(AreaIndex& index, std::string_view name);
 void BeginPresentBlock(AreaIndex& index);
-// For a check: the area being read has this path.
-void NotePresentPath(AreaIndex& index, std::string_view path);
+// For a check: the area being read has this path, the one its BBS keeps when
+// its block has more.
+void NotePresentPath(AreaIndex& index, std::string_view path, PathLines lines);
 
 // Every layout, in the order the usage text names them.
 std::span<const TargetLayout* const> Layouts();

@@ -79,20 +79,20 @@ void NotePresentName(AreaIndex& index, std::string_view name) {
   area.name_size = static_cast<uint32_t>(name.size());
 }
 
-void NotePresentPath(AreaIndex& index, std::string_view path) {
+void NotePresentPath(AreaIndex& index, std::string_view path, PathLines lines) {
   PresentAreas& present = *index.present;
   PresentAreas::Area& area = OpenArea(present);
+  if (area.has_path && lines == PathLines::kFirstCounts) return;
   area.has_path = true;
   area.path_at = present.Keep(path);
   area.path_size = static_cast<uint32_t>(path.size());
 }
 
-// The last path line of a block is the one the BBS keeps.
-void ReadIndexPath(WordReader& reader, std::string_view* word,
-                   AreaIndex& index) {
+void ReadIndexPath(WordReader& reader, std::string_view* word, AreaIndex& index,
+                   PathLines lines) {
   std::string& path = index.name_read;
   reader.RestOfLine(&path, word);
-  NotePresentPath(index, path);
+  NotePresentPath(index, path, lines);
 }
 
 // Only a key that opens its line counts: the layout's read_line is handed the

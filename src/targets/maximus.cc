@@ -94,7 +94,7 @@ bool ReadMaximusLine(WordReader& reader, std::string_view* word,
 bool ReadMaximusPath(WordReader& reader, std::string_view* word,
                      AreaIndex& index) {
   if (!FoldsTo(*word, "DOWNLOAD")) return false;
-  ReadIndexPath(reader, word, index);
+  ReadIndexPath(reader, word, index, PathLines::kLastCounts);
   return true;
 }
 

@@ -229,7 +229,9 @@ bool TakeDir(const DirSection& dir, SynchronetFile& state, AreaIndex& index,
   if (index.present != nullptr) {
     BeginPresentBlock(index);
     NotePresentName(index, scratch);
-    if (dir.has_path) NotePresentPath(index, dir.path);
+    if (dir.has_path) {
+      NotePresentPath(index, dir.path, PathLines::kFirstCounts);
+    }
   }
   return true;
 }

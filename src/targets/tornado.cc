@@ -22,10 +22,11 @@ bool ReadTornadoLine(WordReader& reader, std::string_view* word,
 }
 
 // The download folder is the area's path: the one a block is written with.
+// A block may give more than one, and the first is the area's own.
 bool ReadTornadoPath(WordReader& reader, std::string_view* word,
                      AreaIndex& index) {
   if (!FoldsTo(*word, "DLPATH")) return false;
-  ReadIndexPath(reader, word, index);
+  ReadIndexPath(reader, word, index, PathLines::kFirstCounts);
   return true;
 }
 

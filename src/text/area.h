@@ -18,4 +18,13 @@ inline bool IsUnixPath(std::string_view path) {
          path.find('\\') == std::string_view::npos;
 }
 
+// A path with a "\" or a drive letter is a DOS one, whatever its other
+// separators.
+inline bool IsDosStyle(std::string_view path) {
+  if (path.find('\\') != std::string_view::npos) return true;
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'a' && path[0] <= 'z') ||
+          (path[0] >= 'A' && path[0] <= 'Z'));
+}
+
 #endif  // OVX2BBS_TEXT_AREA_H_

@@ -587,3 +587,10 @@ const char* CharsetTitle(Charset charset) {
          : charset == Charset::kCp437 ? "code page 437"
                                       : "code page 866";
 }
+
+Converted Worse(Converted a, Converted b) {
+  if (a == Converted::kNotUtf8 || b == Converted::kNotUtf8) {
+    return Converted::kNotUtf8;
+  }
+  return a == Converted::kWhole ? b : a;
+}

@@ -65,6 +65,8 @@ struct Substitutions {
 // kLacking.
 Converted ConvertText(std::string_view text, Charset from, Charset to,
                       std::string* out, Substitutions* noted = nullptr);
+// Of two conversions, the one that kept more from being whole.
+Converted Worse(Converted a, Converted b);
 
 // A character as a person is told of it: "U+2014 EM DASH", or only
 // "U+2603" when its name is not known here.
