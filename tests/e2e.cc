@@ -60,14 +60,22 @@ std::optional<std::string> ReadBytes(const std::string& path) {
 namespace {
 
 // A child starts with no locale named, as under cron, and takes what its test
-// sets. Wine, though, words its own failure reasons by these variables (the
-// Windows program itself goes by the console's code page), so under wine they
-// stay fixed at one value, whatever the machine running the tests has.
-void ForgetLocale() {
-  for (const char* setting : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    unsetenv(setting);
-  }
-  if (TestingWindowsBuild()) setenv("LANG", "C.UTF-8", 1);
+// sets. Wine, though, words its own failure reasons by LANG (the Windows
+// program itself goes by the console's code page), so under wine it stays at
+// the one value the parent gave it before the fork (FixLanguageOfWine). In the
+// child nothing may allocate: a thread of the parent may have held the
+// allocator's lock at the fork, and would never let go of it there.
+void ForgetLocale(bool windows) {
+  for (const char* setting : {"LC_ALL", "LC_CTYPE"}) unsetenv(setting);
+  if (!windows) unsetenv("LANG");
+}
+
+// In the parent, before a fork: wine's own reasons in one language, whatever
+// the machine running the tests has. True for the Windows build.
+bool FixLanguageOfWine() {
+  bool windows = TestingWindowsBuild();
+  if (windows) setenv("LANG", "C.UTF-8", 1);
+  return windows;
 }
 
 bool IsReference(const char* program_setting) {
@@ -257,7 +265,8 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
 
   // The program ignores SIGXFSZ itself; the Windows build, under wine, cannot,
   // so there it is ignored across exec to show the failed write.
-  auto size_signal = TestingWindowsBuild() ? SIG_IGN : SIG_DFL;
+  bool windows = FixLanguageOfWine();
+  auto size_signal = windows ? SIG_IGN : SIG_DFL;
   pid_t pid = fork();
   if (pid > 0) NoteStarted(pid, command, options);
   if (pid != 0) return pid;
@@ -295,7 +304,7 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args,
   if (options.env_cleared) {
     clearenv();
   } else {
-    ForgetLocale();
+    ForgetLocale(windows);
   }
   for (const auto& setting : options.env) {
     putenv(const_cast<char*>(setting.c_str()));
@@ -385,7 +394,8 @@ RunResult RunOnTerminal(const std::string& dir,
   std::vector<char*> argv;
   for (auto& a : command) argv.push_back(a.data());
   argv.push_back(nullptr);
-  auto size_signal = TestingWindowsBuild() ? SIG_IGN : SIG_DFL;
+  bool windows = FixLanguageOfWine();
+  auto size_signal = windows ? SIG_IGN : SIG_DFL;
   pid_t pid = fork();
   if (pid == 0) {
     close(master);
@@ -398,7 +408,7 @@ RunResult RunOnTerminal(const std::string& dir,
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
       signal(SIGXFSZ, size_signal);
     }
-    ForgetLocale();
+    ForgetLocale(windows);
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     execvp(argv[0], argv.data());
     _exit(124);
