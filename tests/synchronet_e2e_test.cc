@@ -290,6 +290,18 @@ const E2eCase kSynchronetCases[] = {
             "[dir:Other:X] is of a library the file does not define (an area "
             "after it crashes Synchronet's loader: define the library or "
             "remove the area first)\n"),
+    // The loader reads 2048 bytes of a line at a time: the rest of this
+    // remark is a section of its own, of no library; one byte more and the
+    // rest is passed over.
+    Refused("LongLineSplitIntoASection",
+            "[lib:Main]\n;" + std::string(2047, 'x') + "[dir:Nope:X]\n", "-S",
+            "ovx2bbs: target file has an area Synchronet drops: tgt: line 3: "
+            "[dir:Nope:X] is of a library the file does not define (an area "
+            "after it crashes Synchronet's loader: define the library or "
+            "remove the area first)\n"),
+    Row("LongLineNotSplitIntoASection", "AREA x c:\\x\r\n",
+        "[lib:FidoNet]\n;" + std::string(2048, 'x') + "[dir:Nope:X]\n", "+",
+        Fido("X", "X", "x", "C:\\X", "\n")),
     // Synchronet reads the mark as bytes of the first line, which then opens
     // no library.
     Refused("ByteOrderMarkHidesTheLibrary",

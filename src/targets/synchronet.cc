@@ -23,9 +23,10 @@ constexpr size_t kTagMax = 60;
 constexpr size_t kPathMax = 100;
 // Any other value: INI_MAX_VALUE_LEN, its NUL aside.
 constexpr size_t kValueMax = 1023;
-// The reader takes a line with fgets, INI_MAX_LINE_LEN bytes at a time: the
-// rest of a longer line is read as a line of its own.
-constexpr size_t kLineMax = 2047;
+// The reader (strListReadFile) takes a line with fgets into
+// INI_MAX_LINE_LEN + 1 bytes, so 2048 bytes at a time: the rest of a longer
+// line is read as a line of its own.
+constexpr size_t kLineMax = 2048;
 
 // Synchronet's own FidoNet set-up (exec/init-fidonet.js) names what it makes
 // "FidoNet": a library of that name keeps the file echoes beside it.
@@ -582,7 +583,7 @@ Status MakeSynchronetTemplate(const std::string& file,
     }
     if (line.size() > kLineMax) {
       return check.NotABlock(i,
-                             "Synchronet reads 2047 bytes of a line, and the "
+                             "Synchronet reads 2048 bytes of a line, and the "
                              "rest as a line of its own");
     }
     IniLine read = ParsedIniLine(line);
