@@ -137,6 +137,17 @@ const E2eCase kSynchronetCases[] = {
             Fido("ABCDEFGHIJKLMN_2", "ABCDEFGHIJKLMNOPR", "ABCDEFGHIJKLMNOPR",
                  "C:\\5", "\n") +
             Fido("BBS_2", "BBS", "bbs", "C:\\6", "\n")),
+    // A "key:value" line takes C escapes in its key and value, and a NUL
+    // they make ends the value: these areas are present, as the loader reads
+    // them.
+    Row("EscapedTagsPresent",
+        "AREA qA c:\\q\r\nAREA rB c:\\r\r\nAREA sC c:\\s\r\nAREA t c:\\t\r\n"
+        "AREA v c:\\v\r\nAREA new c:\\n\r\n",
+        "[lib:FidoNet]\n[dir:FidoNet:Q]\narea_tag:q\\x41\n"
+        "[dir:FidoNet:R]\narea_tag: r\\066\n[dir:FidoNet:S]\n"
+        "area\\x5ftag:sC\n[dir:FidoNet:T]\narea_tag:\"t\\x00u\"\n"
+        "[dir:FidoNet:V]\narea_tag:v\\\n",
+        ".....+", Fido("NEW", "NEW", "new", "C:\\N", "\n")),
     // Cut on what Synchronet keeps: 60 bytes of a description, 25 of a name.
     Row("LongValuesCut",
         "AREA " + std::string(30, 'n') + " c:\\n DESC " + std::string(59, 'd') +
@@ -279,6 +290,18 @@ const E2eCase kSynchronetCases[] = {
             "[dir:Other:X] is of a library the file does not define (an area "
             "after it crashes Synchronet's loader: define the library or "
             "remove the area first)\n"),
+    // The loader reads 2048 bytes of a line at a time: the rest of this
+    // remark is a section of its own, of no library; one byte more and the
+    // rest is passed over.
+    Refused("LongLineSplitIntoASection",
+            "[lib:Main]\n;" + std::string(2047, 'x') + "[dir:Nope:X]\n", "-S",
+            "ovx2bbs: target file has an area Synchronet drops: tgt: line 3: "
+            "[dir:Nope:X] is of a library the file does not define (an area "
+            "after it crashes Synchronet's loader: define the library or "
+            "remove the area first)\n"),
+    Row("LongLineNotSplitIntoASection", "AREA x c:\\x\r\n",
+        "[lib:FidoNet]\n;" + std::string(2048, 'x') + "[dir:Nope:X]\n", "+",
+        Fido("X", "X", "x", "C:\\X", "\n")),
     // Synchronet reads the mark as bytes of the first line, which then opens
     // no library.
     Refused("ByteOrderMarkHidesTheLibrary",

@@ -23,9 +23,10 @@ constexpr size_t kTagMax = 60;
 constexpr size_t kPathMax = 100;
 // Any other value: INI_MAX_VALUE_LEN, its NUL aside.
 constexpr size_t kValueMax = 1023;
-// The reader takes a line with fgets, INI_MAX_LINE_LEN bytes at a time: the
-// rest of a longer line is read as a line of its own.
-constexpr size_t kLineMax = 2047;
+// The reader (strListReadFile) takes a line with fgets into
+// INI_MAX_LINE_LEN + 1 bytes, so 2048 bytes at a time: the rest of a longer
+// line is read as a line of its own.
+constexpr size_t kLineMax = 2048;
 
 // Synchronet's own FidoNet set-up (exec/init-fidonet.js) names what it makes
 // "FidoNet": a library of that name keeps the file echoes beside it.
@@ -91,22 +92,51 @@ struct IniLine {
     kEnd,      // "!eof": the reader goes no further
   };
   Kind kind = Kind::kBlank;
-  std::string_view name;
+  std::string name;  // a "key:value" line's key unescaped
   std::string value;
   bool literal = false;  // "key:value", which keeps blanks and takes escapes
 };
 
-// The C escapes of a "key:value" line, as c_unescape_str reads the common
-// ones.
+// A "key:value" line's key and value as c_unescape_str reads them: \x and
+// two hex digits at most, \ and three decimal digits at most, \e \a \b
+// \f \n \r \t \v, any other byte as itself. A NUL it makes (\0, \x00,
+// a \ at the end) ends the C string.
 std::string Unescaped(std::string_view s) {
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
   std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
+  size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i++];
+    if (c == '\\') {
+      if (i == s.size()) break;
+      c = s[i++];
+      if (c == 'x') {
+        unsigned v = 0;
+        for (int d = 0; d < 2 && i < s.size() && hex(s[i]) >= 0; ++d) {
+          v = v * 16 + static_cast<unsigned>(hex(s[i++]));
+        }
+        c = static_cast<char>(v);
+      } else if (c >= '0' && c <= '9') {
+        unsigned v = static_cast<unsigned>(c - '0');
+        for (int d = 1; d < 3 && i < s.size() && s[i] >= '0' && s[i] <= '9';
+             ++d) {
+          v = (v * 10 + static_cast<unsigned>(s[i++] - '0')) & 0xFF;
+        }
+        c = static_cast<char>(v);
+      } else {
+        const char* kFrom = "eabfnrtv";
+        const char* kTo = "\x1B\a\b\f\n\r\t\v";
+        const char* at = std::strchr(kFrom, c);
+        if (at != nullptr && c != '\0') c = kTo[at - kFrom];
+      }
     }
-    char c = s[++i];
-    out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+    if (c == '\0') break;
+    out += c;
   }
   return out;
 }
@@ -115,7 +145,7 @@ std::string Unescaped(std::string_view s) {
 // value's room is kept from one line to the next.
 void ParseIniLine(std::string_view line, IniLine& out) {
   out.kind = IniLine::Kind::kBlank;
-  out.name = {};
+  out.name.clear();
   out.value.clear();
   out.literal = false;
   if (!line.empty() && line[0] == '!' && FoldsTo(TrimmedEnd(line), "!EOF")) {
@@ -151,7 +181,8 @@ void ParseIniLine(std::string_view line, IniLine& out) {
     return;
   }
   out.kind = IniLine::Kind::kKey;
-  out.name = TrimmedEnd(p.substr(0, at));
+  out.name.assign(TrimmedEnd(p.substr(0, at)));
+  if (out.literal) out.name = Unescaped(out.name);
   std::string_view value = TrimmedStart(p.substr(at + 1));
   if (out.literal) {
     if (!value.empty() && value[0] == '"') {
@@ -552,7 +583,7 @@ Status MakeSynchronetTemplate(const std::string& file,
     }
     if (line.size() > kLineMax) {
       return check.NotABlock(i,
-                             "Synchronet reads 2047 bytes of a line, and the "
+                             "Synchronet reads 2048 bytes of a line, and the "
                              "rest as a line of its own");
     }
     IniLine read = ParsedIniLine(line);
