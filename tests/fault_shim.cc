@@ -56,12 +56,12 @@ extern "C" ssize_t write(int fd, const void* buf, size_t n) {
       reinterpret_cast<WriteCall>(dlsym(RTLD_NEXT, "write"));
   const char* kill_at = std::getenv("OVX2BBS_KILL_AT_WRITE");
   if (kill_at != nullptr) {
-    std::string spec = kill_at;
-    size_t colon = spec.find(':');
-    size_t second = spec.find(':', colon + 1);
-    std::string suffix = spec.substr(0, colon);
-    int nth = std::atoi(spec.substr(colon + 1, second - colon - 1).c_str());
-    std::string bytes = spec.substr(second + 1);
+    std::string setting = kill_at;
+    size_t colon = setting.find(':');
+    size_t second = setting.find(':', colon + 1);
+    std::string suffix = setting.substr(0, colon);
+    int nth = std::atoi(setting.substr(colon + 1, second - colon - 1).c_str());
+    std::string bytes = setting.substr(second + 1);
     size_t keep = std::strtoul(bytes.c_str() + (bytes[0] == '+'), nullptr, 10);
     if (NameEndsWith(fd, suffix) && ++writes == nth) {
       struct stat st;
