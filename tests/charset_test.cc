@@ -72,6 +72,8 @@ TEST(ConvertText, BothWays) {
       {"Surrogate", "\xED\xA0\x80", kUtf8, kUtf8, "???", Converted::kNotUtf8},
       {"AboveLastCodePoint", "\xF4\x90\x80\x80", kUtf8, kUtf8, "????",
        Converted::kNotUtf8},
+      // U+0080, a C1 control, is no byte of code page 866 (its 0x80 is "А").
+      {"FirstC1Control", "\xC2\x80", kUtf8, kCp866, "?", Converted::kLacking},
       {"LeadAboveF4", "\xF5\x80\x80\x80", kUtf8, kUtf8, "????",
        Converted::kNotUtf8},
       // Bytes of no character outweigh a character the other charset lacks.

@@ -36,6 +36,8 @@ TEST(Pattern, MatchesAsTheShellDoes) {
       {"R[50", "R50", false},
       {"\\*", "*", true},
       {"\\*", "A", false},
+      // A "\\" at the pattern's end stands for itself.
+      {"a\\", "A\\", true},
       {"R50.*", "R50.SOFT", true},
       {"R50.*", "R50SOFT", false},
   };

@@ -142,12 +142,19 @@ const E2eCase kSynchronetCases[] = {
     // them.
     Row("EscapedTagsPresent",
         "AREA qA c:\\q\r\nAREA rB c:\\r\r\nAREA sC c:\\s\r\nAREA t c:\\t\r\n"
-        "AREA v c:\\v\r\nAREA new c:\\n\r\n",
+        "AREA v c:\\v\r\nAREA wj c:\\w\r\nAREA xd c:\\x\r\n"
+        "AREA zq c:\\z\r\nAREA ytz c:\\y\r\nAREA new c:\\n\r\n",
         "[lib:FidoNet]\n[dir:FidoNet:Q]\narea_tag:q\\x41\n"
         "[dir:FidoNet:R]\narea_tag: r\\066\n[dir:FidoNet:S]\n"
         "area\\x5ftag:sC\n[dir:FidoNet:T]\narea_tag:\"t\\x00u\"\n"
-        "[dir:FidoNet:V]\narea_tag:v\\\n",
-        ".....+", Fido("NEW", "NEW", "new", "C:\\N", "\n")),
+        "[dir:FidoNet:V]\narea_tag:v\\\n"
+        // Lower-case hex digits, a 0 among decimal ones, a byte with no
+        // escape of its own, and a tab, which no tag of the list holds.
+        "[dir:FidoNet:W]\narea_tag:w\\x6a\n[dir:FidoNet:X]\narea_tag:x\\100\n"
+        "[dir:FidoNet:Z]\narea_tag:z\\q\n[dir:FidoNet:Y]\narea_tag:y\\tz\n",
+        "........++",
+        Fido("YTZ", "YTZ", "ytz", "C:\\Y", "\n") +
+            Fido("NEW", "NEW", "new", "C:\\N", "\n")),
     // Cut on what Synchronet keeps: 60 bytes of a description, 25 of a name.
     Row("LongValuesCut",
         "AREA " + std::string(30, 'n') + " c:\\n DESC " + std::string(59, 'd') +
