@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/byte_classes.h"
+
 inline constexpr uint64_t kEightOnes = 0x0101010101010101u;
 inline constexpr uint64_t kEightLow7 = 0x7F7F7F7F7F7F7F7Fu;
 inline constexpr uint64_t kEightHighs = 0x8080808080808080u;
@@ -41,10 +43,12 @@ inline uint64_t MarkEqual(uint64_t w, unsigned char c) {
 // Where in the eight bytes the first marked one stands (mask not 0).
 inline int FirstMarked(uint64_t mask) { return std::countr_zero(mask) / 8; }
 
-// Marks the bytes of a word: 33 to 254 but '"' and ';'.
+// Marks the bytes of a word, by the rule of byte_classes.h.
 inline uint64_t MarkWordBytes(uint64_t w) {
-  return MarkAtLeast(w, 33) & ~MarkEqual(w, '"') & ~MarkEqual(w, ';') &
-         ~MarkEqual(w, 0xFF);
+  uint64_t marks = MarkAtLeast(w, kWordFirst);
+  for (unsigned c = kWordLast + 1u; c < 256; ++c) marks &= ~MarkEqual(w, c);
+  for (unsigned char c : kNotWordBytes) marks &= ~MarkEqual(w, c);
+  return marks;
 }
 
 // Marks the bytes that end a word: all others.
@@ -54,14 +58,12 @@ inline uint64_t MarkWordEnds(uint64_t w) {
 
 // Marks the bytes that end a line or the data: CR, LF and 0x1A.
 inline uint64_t MarkLineStops(uint64_t w) {
-  return MarkEqual(w, 0x0D) | MarkEqual(w, 0x0A) | MarkEqual(w, 0x1A);
+  return MarkEqual(w, kCr) | MarkEqual(w, kLf) | MarkEqual(w, kEndOfFileMark);
 }
 
-// Marks the bytes that a run of separators ends at: those of a word, ";",
-// and the line stops.
+// Marks the bytes that a run of blank bytes ends at: all others.
 inline uint64_t MarkSeparatorEnds(uint64_t w) {
-  return (MarkAtLeast(w, 33) & ~MarkEqual(w, '"') & ~MarkEqual(w, 0xFF)) |
-         MarkLineStops(w);
+  return MarkWordBytes(w) | MarkEqual(w, kRemarkOpener) | MarkLineStops(w);
 }
 
 // The first byte from p on, below end, that marks(its eight bytes) marks, or

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/byte_classes.h"
 #include "text/byte_runs.h"
 #include "text/charset.h"
 #include "text/platform.h"
@@ -386,7 +387,7 @@ Status InputFile::FirstLineOfText(std::string_view remark_starts,
         continue;
       }
       after_cr = false;
-      bool separator = c < 33 || c == 255 || c == '"';
+      bool separator = IsBlankByte(c);
       if (line_begun || separator) continue;
       if (spaces && c == kNoBreakLead) {
         lead_waits = true;

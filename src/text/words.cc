@@ -9,24 +9,14 @@ namespace {
 
 constexpr std::array<bool, 256> MakeWordChars() {
   std::array<bool, 256> set{};
-  for (int c = 33; c <= 254; ++c) set[c] = c != '"' && c != ';';
+  for (int c = 0; c < 256; ++c) set[c] = IsWordByte(static_cast<unsigned char>(c));
   return set;
 }
-
-// The bytes a skip to the end of a line stops at.
-constexpr std::array<bool, 256> MakeLineStops() {
-  std::array<bool, 256> stops{};
-  stops[kCr] = stops[kLf] = stops[kEndOfFileMark] = true;
-  return stops;
-}
-
-constexpr std::array<bool, 256> kLineStops = MakeLineStops();
 
 // The first CR, LF or 0x1A from p on, or end.
 const unsigned char* FindLineStop(const unsigned char* p,
                                   const unsigned char* end) {
-  return FindMarked(p, end, MarkLineStops,
-                    [](unsigned char c) { return kLineStops[c]; });
+  return FindMarked(p, end, MarkLineStops, IsLineStop);
 }
 
 constexpr std::array<unsigned char, 256> MakeUpperTable() {
@@ -86,19 +76,6 @@ void CutName(std::string& name, size_t max, Charset charset) {
 
 namespace {
 
-// Separators that are not line ends, 0x1A or ";": passed over with nothing
-// to note but that the byte before a line end was not a CR.
-constexpr std::array<bool, 256> MakePlainSeparators() {
-  std::array<bool, 256> set{};
-  for (int c = 0; c < 256; ++c) {
-    bool word = c >= 33 && c <= 254 && c != '"' && c != ';';
-    set[c] = !word && c != kCr && c != kLf && c != kEndOfFileMark && c != ';';
-  }
-  return set;
-}
-
-constexpr std::array<bool, 256> kPlainSeparators = MakePlainSeparators();
-
 // True when the bytes, which begin and end with a word's, are words with a
 // single blank between each two.
 bool OneBlankApart(const unsigned char* p, const unsigned char* end) {
@@ -138,13 +115,13 @@ void WordReader::PassLineEnd(unsigned char c) {
 const unsigned char* WordReader::PassSeparators(const unsigned char* p,
                                                 const unsigned char* end) {
   for (;;) {
-    if (p < end && kPlainSeparators[*p]) {
+    if (p < end && IsBlankByte(*p)) {
       after_cr_ = false;
       // Most often one blank between words: the run is looked at as a whole
       // only when it is longer.
-      if (++p < end && kPlainSeparators[*p]) {
+      if (++p < end && IsBlankByte(*p)) {
         p = FindMarked(p + 1, end, MarkSeparatorEnds,
-                       [](unsigned char c) { return !kPlainSeparators[c]; });
+                       [](unsigned char c) { return !IsBlankByte(c); });
       }
     }
     if (p == end || (*p != kCr && *p != kLf)) return p;

@@ -1,7 +1,5 @@
-// Words: runs of bytes from 33 to 254 but the double-quote character and ";".
-// Every other byte separates words, and so does a no-break space in UTF-8
-// text, as its byte 0xFF does in code page 866; ";" also starts a remark that
-// runs to the end of its line. Keywords are found by folding a word with
+// Words, as byte_classes.h tells their bytes; a no-break space in UTF-8 text
+// separates them too, as its byte 0xFF does in code page 866. Keywords are found by folding a word with
 // UpperCase, which knows the Latin letters and the Cyrillic letters of DOS code
 // page 866 (and of UTF-8, for a list in UTF-8).
 #ifndef OVX2BBS_TEXT_WORDS_H_
