@@ -345,14 +345,16 @@ size_t WidestBytes(const BlockTemplate::Held& held, size_t name_max) {
          held.numbers * kNumberDigitsMax;
 }
 
-size_t BytesOf(const BlockTemplate::Held& held, const TemplateValues& values) {
-  size_t number_bytes = 0;
-  if (held.numbers > 0) {
-    char digits[24];
-    number_bytes = static_cast<size_t>(
-        std::to_chars(digits, digits + sizeof digits, values.number).ptr -
-        digits);
-  }
+size_t NumberBytes(int64_t number) {
+  char digits[24];
+  return static_cast<size_t>(
+      std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+}
+
+// number_bytes: the bytes of values.number, told once for all the lines of a
+// block.
+size_t BytesOf(const BlockTemplate::Held& held, const TemplateValues& values,
+               size_t number_bytes) {
   return held.names * values.name.size() + held.paths * values.path.size() +
          held.file_lists * FileListBytes(values.path) +
          held.tags * values.tag.size() + held.numbers * number_bytes;
@@ -422,7 +424,8 @@ void Measure(const std::vector<std::string>& lines, const BbsReading& reading,
     // The sample's values after the value took from what stood around it.
     if (line.value_most > 0) {
       line.around_value =
-          told(reading.around_value, 0) - BytesOf(line.after_value, sample);
+          told(reading.around_value, 0) -
+          BytesOf(line.after_value, sample, NumberBytes(sample.number));
     }
     const BlockTemplate::Held& held = line.held;
     line.value_ends =
@@ -602,28 +605,75 @@ BlockTemplate WithLineEnds(const BlockTemplate& plate, std::string_view eol) {
   return joined;
 }
 
+namespace {
+
+// Where an area's path and tag first hold a byte at which the BBS ends what
+// it reads of a line: looked for once for each set of such bytes, as the
+// lines of a layout mostly share one.
+class ValueEnds {
+ public:
+  explicit ValueEnds(const TemplateValues& values) : values_(values) {}
+  size_t InPath(const char* ends) {
+    Look(ends);
+    return path_end_;
+  }
+  size_t InTag(const char* ends) {
+    Look(ends);
+    return tag_end_;
+  }
+
+ private:
+  static size_t FirstOf(std::string_view value, const char* ends) {
+    if (ends[0] == '\0' || ends[1] != '\0') return value.find_first_of(ends);
+    const void* at = std::memchr(value.data(), ends[0], value.size());
+    return at == nullptr ? std::string_view::npos
+                         : static_cast<size_t>(static_cast<const char*>(at) -
+                                               value.data());
+  }
+  void Look(const char* ends) {
+    if (ends == ends_) return;
+    ends_ = ends;
+    path_end_ = FirstOf(values_.path, ends);
+    tag_end_ = FirstOf(values_.tag, ends);
+  }
+  const TemplateValues& values_;
+  const char* ends_ = nullptr;
+  size_t path_end_ = std::string_view::npos;
+  size_t tag_end_ = std::string_view::npos;
+};
+
+}  // namespace
+
 std::string MisreadLine(const BlockTemplate& plate,
                         const TemplateValues& values,
                         const TargetLayout& layout) {
+  const size_t number_bytes =
+      plate.measures_number ? NumberBytes(values.number) : 0;
+  ValueEnds ends(values);
   for (const BlockTemplate::Line& line : plate.measured) {
     const BlockTemplate::Held& held = line.held;
     if (line.value_ends != nullptr) {
-      const std::pair<std::string_view, const char*> cut[] = {
-          {held.paths + held.file_lists > 0 ? values.path : "", "path"},
-          {held.tags > 0 ? values.tag : "", "tag"}};
-      for (const auto& [value, what] : cut) {
-        size_t end = value.find_first_of(line.value_ends);
+      const std::pair<size_t, const char*> cut[] = {
+          {held.paths + held.file_lists > 0 ? ends.InPath(line.value_ends)
+                                            : std::string_view::npos,
+           "path"},
+          {held.tags > 0 ? ends.InTag(line.value_ends) : std::string_view::npos,
+           "tag"}};
+      for (const auto& [end, what] : cut) {
         if (end == std::string_view::npos) continue;
+        const std::string_view value =
+            what[0] == 'p' ? values.path : values.tag;
         return std::string("its ") + what + " holds a \"" + value[end] +
                "\", where " + layout.title +
                " ends what it reads of the line \"" + line.shown + "\"";
       }
     }
-    size_t bytes = line.fixed + BytesOf(held, values);
+    size_t bytes = line.fixed + BytesOf(held, values, number_bytes);
     bool long_line = line.most > 0 && bytes > line.most;
-    size_t value = line.value_most > 0 ? bytes - line.around_value -
-                                             BytesOf(line.after_value, values)
-                                       : 0;
+    size_t value = line.value_most > 0
+                       ? bytes - line.around_value -
+                             BytesOf(line.after_value, values, number_bytes)
+                       : 0;
     if (!long_line && value <= line.value_most) continue;
     // Named: what stands in the line, or in its value alone.
     const BlockTemplate::Held after =
