@@ -138,17 +138,25 @@ void InputFile::Fail(int err) {
   pos_ = len_ = 0;
 }
 
+// The window's free room, filled as far as one read fills it.
+long InputFile::ReadIn(int* err) {
+  return PlatformRead(handle_, window_.data() + len_, window_bytes_ - len_,
+                      err);
+}
+
+void InputFile::PutBackLead() {
+  if (!lead_held_) return;
+  window_[len_++] = kNoBreakLead;
+  lead_held_ = false;
+}
+
 bool InputFile::FillSlow() {
   if (drained_ || !status_.ok() || handle_ == kNoHandle) return false;
   base_ += static_cast<int64_t>(len_);
   pos_ = len_ = 0;
-  if (lead_held_) {
-    window_[len_++] = kNoBreakLead;
-    lead_held_ = false;
-  }
+  PutBackLead();
   int err = 0;
-  long got =
-      PlatformRead(handle_, window_.data() + len_, window_bytes_ - len_, &err);
+  long got = ReadIn(&err);
   // The charset is told by the whole first window, however a pipe hands the
   // bytes over; a list fed slowly still shows its progress marks early when
   // its first bytes tell.
@@ -156,8 +164,7 @@ bool InputFile::FillSlow() {
          len_ + static_cast<size_t>(got) < window_bytes_ &&
          !CharsetTold(window_.data(), len_ + static_cast<size_t>(got))) {
     len_ += static_cast<size_t>(got);
-    got = PlatformRead(handle_, window_.data() + len_, window_bytes_ - len_,
-                       &err);
+    got = ReadIn(&err);
   }
   // A last byte that may begin a no-break space waits for the next window,
   // so that the space always lies in one; alone in the window it is read on
@@ -174,8 +181,7 @@ bool InputFile::FillSlow() {
       lead_held_ = true;
       break;
     }
-    got = PlatformRead(handle_, window_.data() + len_, window_bytes_ - len_,
-                       &err);
+    got = ReadIn(&err);
   }
   if (len_ == 0) {
     drained_ = true;
@@ -222,10 +228,7 @@ bool InputFile::FillSlow() {
 // after it are read on into the window's spare room, one at a time, until
 // that character is whole or proven broken. True when it is whole.
 bool InputFile::ReadOnThroughCharacter(size_t cut) {
-  if (lead_held_) {
-    window_[len_++] = kNoBreakLead;
-    lead_held_ = false;
-  }
+  PutBackLead();
   bool whole = false;
   for (;;) {
     uint32_t code_point = 0;

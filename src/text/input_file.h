@@ -90,6 +90,9 @@ class InputFile {
   // stands, as a file not read yet.
   void Borrow(intptr_t handle, const std::string& name, const char* role);
   bool FillSlow();
+  long ReadIn(int* err);
+  // The 0xC2 held back from the last window begins this one.
+  void PutBackLead();
   bool ReadOnThroughCharacter(size_t cut);
   void BlankNoBreakSpaces();
   void Fail(int err);
