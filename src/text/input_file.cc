@@ -150,39 +150,47 @@ void InputFile::PutBackLead() {
   lead_held_ = false;
 }
 
-bool InputFile::FillSlow() {
-  if (drained_ || !status_.ok() || handle_ == kNoHandle) return false;
-  base_ += static_cast<int64_t>(len_);
-  pos_ = len_ = 0;
-  PutBackLead();
+// Reads the window, false after a failure. The charset is told by the whole
+// first window, however a pipe hands the bytes over; a list fed slowly still
+// shows its progress marks early when its first bytes tell.
+bool InputFile::ReadWindow() {
   int err = 0;
   long got = ReadIn(&err);
-  // The charset is told by the whole first window, however a pipe hands the
-  // bytes over; a list fed slowly still shows its progress marks early when
-  // its first bytes tell.
   while (!start_seen_ && got > 0 &&
          len_ + static_cast<size_t>(got) < window_bytes_ &&
          !CharsetTold(window_.data(), len_ + static_cast<size_t>(got))) {
     len_ += static_cast<size_t>(got);
     got = ReadIn(&err);
   }
-  // A last byte that may begin a no-break space waits for the next window,
-  // so that the space always lies in one; alone in the window it is read on
-  // from.
+  return TakeRead(got, err);
+}
+
+// Takes the got bytes of the last read into the window, or its failure err.
+// A last byte that may begin a no-break space waits for the next window, so
+// that the space always lies in one; alone in the window it is read on from.
+bool InputFile::TakeRead(long got, int err) {
   for (;;) {
     if (got < 0) {
       Fail(err);
       return false;
     }
     len_ += static_cast<size_t>(got);
-    if (got == 0 || window_[len_ - 1] != kNoBreakLead) break;
+    if (got == 0 || window_[len_ - 1] != kNoBreakLead) return true;
     if (len_ > 1) {
       --len_;
       lead_held_ = true;
-      break;
+      return true;
     }
     got = ReadIn(&err);
   }
+}
+
+bool InputFile::FillSlow() {
+  if (drained_ || !status_.ok() || handle_ == kNoHandle) return false;
+  base_ += static_cast<int64_t>(len_);
+  pos_ = len_ = 0;
+  PutBackLead();
+  if (!ReadWindow()) return false;
   if (len_ == 0) {
     drained_ = true;
     return false;

@@ -91,6 +91,8 @@ class InputFile {
   void Borrow(intptr_t handle, const std::string& name, const char* role);
   bool FillSlow();
   long ReadIn(int* err);
+  bool ReadWindow();
+  bool TakeRead(long got, int err);
   // The 0xC2 held back from the last window begins this one.
   void PutBackLead();
   bool ReadOnThroughCharacter(size_t cut);
