@@ -55,6 +55,21 @@ bool CharsetTold(const unsigned char* p, size_t n) {
          JudgeUtf8(p, n, true) == Utf8Verdict::kInvalid;
 }
 
+// What the first window, len bytes of it, says of UTF-8 as far as it goes.
+// more: the file may go on past it. *cut tells where a character its end
+// cuts off begins, and *ended that an end-of-file mark ends its data first.
+Utf8Verdict JudgeStart(const unsigned char* p, size_t len, bool more,
+                       size_t* cut, bool* ended) {
+  // Bytes after an end-of-file mark are no data (the first append cuts them
+  // off): they tell no charset.
+  const void* mark = std::memchr(p, kEndOfFileMark, len);
+  *ended = mark != nullptr;
+  const size_t data =
+      *ended ? static_cast<size_t>(static_cast<const unsigned char*>(mark) - p)
+             : len;
+  return JudgeUtf8(p, data, more && !*ended, cut);
+}
+
 // The first byte above 0x7F from p on, or end. A page at a time has its
 // words ORed together, a loop without a branch in it that the compiler makes
 // wide; only the page that holds one is looked through.
@@ -185,6 +200,28 @@ bool InputFile::TakeRead(long got, int err) {
   }
 }
 
+// Tells the charset by the first window, just read; false after a failure.
+bool InputFile::ReadStart() {
+  start_seen_ = true;
+  const bool marked = StartsWithByteOrderMark(window_.data(), len_);
+  size_t cut = 0;
+  bool ended = false;
+  Utf8Verdict verdict = JudgeStart(
+      window_.data(), len_, lead_held_ || len_ == window_bytes_, &cut, &ended);
+  if (!marked && !ended && verdict == Utf8Verdict::kAsciiSoFar &&
+      (cut < len_ || lead_held_)) {
+    verdict = ReadOnThroughCharacter(cut) ? Utf8Verdict::kValid
+                                          : Utf8Verdict::kInvalid;
+    if (!status_.ok()) return false;
+  }
+  ascii_only_ = !marked && verdict == Utf8Verdict::kAsciiSoFar;
+  if (marked) pos_ = 3;
+  if (!charset_given_ && (marked || verdict == Utf8Verdict::kValid)) {
+    charset_ = Charset::kUtf8;
+  }
+  return true;
+}
+
 bool InputFile::FillSlow() {
   if (drained_ || !status_.ok() || handle_ == kNoHandle) return false;
   base_ += static_cast<int64_t>(len_);
@@ -196,34 +233,7 @@ bool InputFile::FillSlow() {
     return false;
   }
   if (!start_seen_) {
-    start_seen_ = true;
-    // Bytes after an end-of-file mark are no data (the first append cuts
-    // them off): they tell no charset.
-    const void* mark = std::memchr(window_.data(), kEndOfFileMark, len_);
-    const size_t data =
-        mark == nullptr
-            ? len_
-            : static_cast<size_t>(static_cast<const unsigned char*>(mark) -
-                                  window_.data());
-    size_t cut = data;
-    Utf8Verdict verdict = JudgeUtf8(
-        window_.data(), data,
-        mark == nullptr && (lead_held_ || len_ == window_bytes_), &cut);
-    bool marked = StartsWithByteOrderMark(window_.data(), len_);
-    if (!marked && mark == nullptr && verdict == Utf8Verdict::kAsciiSoFar &&
-        (cut < len_ || lead_held_)) {
-      verdict = ReadOnThroughCharacter(cut) ? Utf8Verdict::kValid
-                                            : Utf8Verdict::kInvalid;
-      if (!status_.ok()) return false;
-    }
-    ascii_only_ = verdict == Utf8Verdict::kAsciiSoFar;
-    if (marked) {
-      ascii_only_ = false;
-      pos_ = 3;
-    }
-    if (!charset_given_ && (marked || verdict == Utf8Verdict::kValid)) {
-      charset_ = Charset::kUtf8;
-    }
+    if (!ReadStart()) return false;
     if (pos_ == len_) return FillSlow();
   }
   BlankNoBreakSpaces();

@@ -90,6 +90,7 @@ class InputFile {
   // stands, as a file not read yet.
   void Borrow(intptr_t handle, const std::string& name, const char* role);
   bool FillSlow();
+  bool ReadStart();
   long ReadIn(int* err);
   bool ReadWindow();
   bool TakeRead(long got, int err);
