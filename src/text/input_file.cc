@@ -86,6 +86,64 @@ const unsigned char* FirstHighByte(const unsigned char* p,
   return p;
 }
 
+// Finds the first line of a file's data that is neither blank nor a
+// remark, a byte at a time.
+class TextLineFinder {
+ public:
+  // spaces: in UTF-8 a no-break space separates words, so a lead byte that
+  // may begin one at a line's start waits for the byte after it.
+  TextLineFinder(std::string_view remark_starts, bool spaces)
+      : remark_starts_(remark_starts), spaces_(spaces) {}
+
+  // Passes over the next byte of the data: false once the line is found, or
+  // the data ends at a mark (line() then tells 0).
+  bool Pass(unsigned char c) {
+    if (lead_waits_) {
+      lead_waits_ = false;
+      return c == kNoBreakTrail || Found();
+    }
+    if (c == kEndOfFileMark) return false;
+    if (c == kCr || c == kLf) {
+      EndLine(c);
+      return true;
+    }
+    after_cr_ = false;
+    if (line_begun_ || IsBlankByte(c)) return true;
+    if (spaces_ && c == kNoBreakLead) {
+      lead_waits_ = true;
+      return true;
+    }
+    if (remark_starts_.find(static_cast<char>(c)) == std::string_view::npos) {
+      return Found();
+    }
+    line_begun_ = true;
+    return true;
+  }
+  // The line found when the file ends here: a lead byte left waiting is
+  // text.
+  int64_t AtEnd() const { return lead_waits_ ? number_ : 0; }
+  int64_t line() const { return line_; }
+
+ private:
+  bool Found() {
+    line_ = number_;
+    return false;
+  }
+  void EndLine(unsigned char c) {
+    if (c == kCr || !after_cr_) ++number_;
+    after_cr_ = c == kCr;
+    line_begun_ = false;
+  }
+
+  std::string_view remark_starts_;
+  bool spaces_;
+  int64_t number_ = 1;
+  int64_t line_ = 0;
+  bool line_begun_ = false;  // a word or a remark stands on this line already
+  bool after_cr_ = false;
+  bool lead_waits_ = false;
+};
+
 }  // namespace
 
 InputFile::~InputFile() {
@@ -375,50 +433,22 @@ Status InputFile::FirstLineOfText(std::string_view remark_starts,
                                   int64_t* line) {
   *line = 0;
   std::vector<unsigned char> window(kWindowBytes);
-  int64_t number = 1;
-  bool line_begun = false;  // a word or a remark stands on this line already
-  bool after_cr = false;
-  // In UTF-8 a no-break space separates words: a lead byte that may begin
-  // one at a line's start waits for the byte after it.
-  const bool spaces = charset_ == Charset::kUtf8;
-  bool lead_waits = false;
+  TextLineFinder finder(remark_starts, charset_ == Charset::kUtf8);
   for (int64_t at = 0;;) {
     long got = ReadAt(at, window);
     if (got < 0) return status_;
     if (got == 0) {
-      if (lead_waits) *line = number;
+      *line = finder.AtEnd();
       return status_;
     }
     size_t i = 0;
     // A byte-order mark is no text.
     if (at == 0 && StartsWithByteOrderMark(window.data(), got)) i = 3;
     for (; i < static_cast<size_t>(got); ++i) {
-      unsigned char c = window[i];
-      if (lead_waits) {
-        lead_waits = false;
-        if (c == kNoBreakTrail) continue;
-        *line = number;
+      if (!finder.Pass(window[i])) {
+        *line = finder.line();
         return status_;
       }
-      if (c == kEndOfFileMark) return status_;
-      if (c == kCr || c == kLf) {
-        if (c == kCr || !after_cr) ++number;
-        after_cr = c == kCr;
-        line_begun = false;
-        continue;
-      }
-      after_cr = false;
-      bool separator = IsBlankByte(c);
-      if (line_begun || separator) continue;
-      if (spaces && c == kNoBreakLead) {
-        lead_waits = true;
-        continue;
-      }
-      if (remark_starts.find(static_cast<char>(c)) == std::string_view::npos) {
-        *line = number;
-        return status_;
-      }
-      line_begun = true;
     }
     at += got;
   }
