@@ -222,6 +222,46 @@ TEST(ConvertText, SubstitutesAreWordsOfTheList) {
   EXPECT_EQ(CharacterNamed(0x1F600), "U+1F600");
 }
 
+// A long text converts as its characters do one by one, its runs of ASCII
+// beginning and ending at every offset of the eight bytes taken at a time.
+TEST(ConvertText, LongTextAsItsCharacters) {
+  struct Piece {
+    std::string text;
+    Charset from;
+  };
+  const Piece characters[] = {
+      {"a", Charset::kCp866},           {"\x7F", Charset::kCp866},
+      {"\x80", Charset::kCp866},        {"\xFF", Charset::kCp866},
+      {"\xF1", Charset::kCp866},        {"\xD1\x8F", Charset::kUtf8},
+      {"\xE2\x98\x83", Charset::kUtf8}, {"\xFF", Charset::kUtf8},
+      {"\xE2\x82", Charset::kUtf8},     {"\xC2\xA0", Charset::kUtf8},
+  };
+  for (Charset from : {Charset::kCp866, Charset::kUtf8}) {
+    for (Charset to : {Charset::kCp866, Charset::kUtf8, Charset::kCp437}) {
+      for (const Piece& high : characters) {
+        if (high.from != from) continue;
+        std::string text;
+        std::string one_by_one;
+        Converted worst = Converted::kWhole;
+        for (size_t run = 0; run <= 17; ++run) {
+          const std::string ascii(run, static_cast<char>('A' + run));
+          const std::string pieces[] = {ascii, high.text};
+          for (const std::string& piece : pieces) {
+            text += piece;
+            Converted result = ConvertText(piece, from, to, &one_by_one);
+            if (result != Converted::kWhole) worst = result;
+          }
+        }
+        SCOPED_TRACE(Visible(high.text));
+        std::string out = "kept ";
+        const Converted result = ConvertText(text, from, to, &out);
+        EXPECT_EQ(Visible(out), Visible("kept " + one_by_one));
+        EXPECT_EQ(result, worst);
+      }
+    }
+  }
+}
+
 TEST(Escaped, ControlBytesOnly) {
   struct {
     const char* name;

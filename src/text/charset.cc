@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "text/byte_runs.h"
+
 namespace {
 
 // The code points of the bytes 0x80 to 0xFF of code page 866.
@@ -485,6 +487,22 @@ std::string CharacterNamed(uint32_t code_point) {
   return named;
 }
 
+namespace {
+
+// Appends the run of ASCII bytes of text from at on, the same in every
+// charset, whole: where the run ends.
+size_t AppendAscii(std::string_view text, size_t at, std::string* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* end = FindMarked(
+      p + at, p + text.size(), [](uint64_t w) { return w & kEightHighs; },
+      [](unsigned char c) { return c >= 0x80; });
+  const size_t stop = static_cast<size_t>(end - p);
+  out->append(text.data() + at, stop - at);
+  return stop;
+}
+
+}  // namespace
+
 Converted ConvertText(std::string_view text, Charset from, Charset to,
                       std::string* out, Substitutions* noted) {
   Converted result = Converted::kWhole;
@@ -495,11 +513,13 @@ Converted ConvertText(std::string_view text, Charset from, Charset to,
     }
     const uint16_t* half = UpperHalf(from);
     std::string substitute;
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size();) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
       if (c < 0x80) {
-        *out += static_cast<char>(c);
+        i = AppendAscii(text, i, out);
         continue;
       }
+      ++i;
       const uint32_t cp = half[c - 0x80];
       if (to == Charset::kUtf8) {
         AppendUtf8(cp, out);
@@ -521,7 +541,7 @@ Converted ConvertText(std::string_view text, Charset from, Charset to,
   std::string substitute;
   for (size_t i = 0; i < n;) {
     if (p[i] < 0x80) {
-      *out += static_cast<char>(p[i++]);
+      i = AppendAscii(text, i, out);
       continue;
     }
     uint32_t cp = 0;
