@@ -190,4 +190,46 @@ TEST_P(LongLines, PassedOverOnEveryRun) {
 INSTANTIATE_TEST_SUITE_P(Cases, LongLines, testing::ValuesIn(kLineCases),
                          RowName());
 
+// A path that a map gives a ";" would be read cut there, in the first line
+// of the block that holds it, by its own key: the area is passed over, on a
+// rerun too; an area the map leaves alone goes in.
+TEST(CutLines, PathHoldingALineEndPassedOver) {
+  const struct {
+    const char* sw;
+    std::string plate;
+    std::string line;  // the first line of the template holding the path
+    const char* bbs;
+  } rows[] = {
+      {"-T", "", "DLPath {path}", "Tornado"},
+      {"-M", "", "Download {path}", "Maximus"},
+      {"-T", "[FileArea]\nName \"{name}\"\nFileList {filelist}\n;\n",
+       "FileList {filelist}", "Tornado"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    ScratchDir dir;
+    WriteBytes(dir / "src",
+               "AREA one c:\\a\\ DESC One\r\nAREA two d:\\b\\ DESC Two\r\n");
+    std::vector<std::string> args = {"--map", "c:\\=e:\\s;t\\", "src", "tgt",
+                                     row.sw};
+    if (!row.plate.empty()) {
+      WriteBytes(dir / "tpl", row.plate);
+      args.insert(args.begin(), {"--template", "tpl"});
+    }
+    for (const char* marks : {"+", "."}) {
+      RunResult r = RunProgram(dir.path(), args);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(Visible(r.out), Visible(Console(marks)));
+      EXPECT_EQ(
+          r.err,
+          Passed(1, "ONE",
+                 std::string("its path holds a \";\", where ") + row.bbs +
+                     " ends what it reads of the line \"" + row.line + "\""));
+      const std::string file = ReadBytes(dir / "tgt").value_or("");
+      EXPECT_EQ(file.find("S;T"), std::string::npos);
+      EXPECT_NE(file.find("D:\\B\\"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace

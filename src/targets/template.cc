@@ -642,6 +642,46 @@ class ValueEnds {
   size_t tag_end_ = std::string_view::npos;
 };
 
+// Why the BBS would read the line cut short: its path or tag holds a byte
+// where it ends what it reads of the line. Empty when it would not.
+std::string CutShort(const BlockTemplate::Line& line,
+                     const TemplateValues& values, ValueEnds& ends,
+                     const TargetLayout& layout) {
+  if (line.value_ends == nullptr) return std::string();
+  const BlockTemplate::Held& held = line.held;
+  const char* what = "path";
+  size_t end = held.paths + held.file_lists > 0 ? ends.InPath(line.value_ends)
+                                                : std::string_view::npos;
+  char found = end == std::string_view::npos ? '\0' : values.path[end];
+  if (found == '\0' && held.tags > 0) {
+    what = "tag";
+    end = ends.InTag(line.value_ends);
+    if (end != std::string_view::npos) found = values.tag[end];
+  }
+  if (end == std::string_view::npos) return std::string();
+  return std::string("its ") + what + " holds a \"" + found + "\", where " +
+         layout.title + " ends what it reads of the line \"" + line.shown +
+         "\"";
+}
+
+// The values that make a line, or its value, too long: "its name and path".
+std::string TooLongBy(const BlockTemplate::Held& held,
+                      const BlockTemplate::Held& after) {
+  std::vector<const char*> parts;
+  if (held.names > after.names) parts.push_back("name");
+  if (held.paths + held.file_lists > after.paths + after.file_lists) {
+    parts.push_back("path");
+  }
+  if (held.tags > after.tags) parts.push_back("tag");
+  if (held.numbers > after.numbers) parts.push_back("number");
+  std::string what = "its";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    what += i == 0 ? " " : i + 1 == parts.size() ? " and " : ", ";
+    what += parts[i];
+  }
+  return what;
+}
+
 }  // namespace
 
 std::string MisreadLine(const BlockTemplate& plate,
@@ -651,24 +691,9 @@ std::string MisreadLine(const BlockTemplate& plate,
       plate.measures_number ? NumberBytes(values.number) : 0;
   ValueEnds ends(values);
   for (const BlockTemplate::Line& line : plate.measured) {
-    const BlockTemplate::Held& held = line.held;
-    if (line.value_ends != nullptr) {
-      const std::pair<size_t, const char*> cut[] = {
-          {held.paths + held.file_lists > 0 ? ends.InPath(line.value_ends)
-                                            : std::string_view::npos,
-           "path"},
-          {held.tags > 0 ? ends.InTag(line.value_ends) : std::string_view::npos,
-           "tag"}};
-      for (const auto& [end, what] : cut) {
-        if (end == std::string_view::npos) continue;
-        const std::string_view value =
-            what[0] == 'p' ? values.path : values.tag;
-        return std::string("its ") + what + " holds a \"" + value[end] +
-               "\", where " + layout.title +
-               " ends what it reads of the line \"" + line.shown + "\"";
-      }
-    }
-    size_t bytes = line.fixed + BytesOf(held, values, number_bytes);
+    std::string why = CutShort(line, values, ends, layout);
+    if (!why.empty()) return why;
+    size_t bytes = line.fixed + BytesOf(line.held, values, number_bytes);
     bool long_line = line.most > 0 && bytes > line.most;
     size_t value = line.value_most > 0
                        ? bytes - line.around_value -
@@ -676,27 +701,15 @@ std::string MisreadLine(const BlockTemplate& plate,
                        : 0;
     if (!long_line && value <= line.value_most) continue;
     // Named: what stands in the line, or in its value alone.
-    const BlockTemplate::Held after =
-        long_line ? BlockTemplate::Held() : line.after_value;
-    std::vector<const char*> parts;
-    if (held.names > after.names) parts.push_back("name");
-    if (held.paths + held.file_lists > after.paths + after.file_lists) {
-      parts.push_back("path");
-    }
-    if (held.tags > after.tags) parts.push_back("tag");
-    if (held.numbers > after.numbers) parts.push_back("number");
-    std::string what = "its";
-    for (size_t i = 0; i < parts.size(); ++i) {
-      what += i == 0 ? " " : i + 1 == parts.size() ? " and " : ", ";
-      what += parts[i];
-    }
     if (!long_line) {
-      return what + " would make the value of the line \"" + line.shown +
+      return TooLongBy(line.held, line.after_value) +
+             " would make the value of the line \"" + line.shown +
              "\" of its block " + std::to_string(value) + " bytes long, and " +
              layout.title + " keeps " + std::to_string(line.value_most) +
              " bytes of it";
     }
-    return what + " would make the line \"" + line.shown + "\" of its block " +
+    return TooLongBy(line.held, BlockTemplate::Held()) +
+           " would make the line \"" + line.shown + "\" of its block " +
            std::to_string(bytes) + " bytes long, and " + layout.title +
            " reads " + std::to_string(line.most) + " bytes of it";
   }
