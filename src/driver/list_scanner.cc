@@ -1,0 +1,170 @@
+#include "driver/list_scanner.h"
+
+#include <algorithm>
+
+#include "text/byte_classes.h"
+#include "text/byte_runs.h"
+
+namespace {
+
+// The first byte from p on that is no word byte, or end.
+inline const unsigned char* WordEnd(const unsigned char* p,
+                                    const unsigned char* end) {
+  return FindMarked(
+      p, end, [](uint64_t w) { return MarkWordEnds(w); },
+      [](unsigned char c) { return !IsWordByte(c); });
+}
+
+// The first CR, LF or 0x1A from p on, or end: where a remark ends.
+inline const unsigned char* LineStop(const unsigned char* p,
+                                     const unsigned char* end) {
+  return FindMarked(
+      p, end, [](uint64_t w) { return MarkLineStops(w); },
+      [](unsigned char c) { return IsLineStop(c); });
+}
+
+}  // namespace
+
+void ListScanner::BeginWord() {
+  word_line_ = line_;
+  word_began_line_ = line_fresh_;
+  line_fresh_ = false;
+  after_cr_ = false;
+}
+
+bool ListScanner::Hand(std::string_view word) {
+  word_ = word.size() < kShortMax ? word : CappedWord(word, file_.charset());
+  return true;
+}
+
+bool ListScanner::End() {
+  word_ = {};
+  return false;
+}
+
+// Passes over the gap before the next word from p on: blanks, line ends and
+// remarks, a remark running up to its line's end, which is then passed over
+// as any other. Where the word or a 0x1A begins, or end.
+inline const unsigned char* ListScanner::PassGap(const unsigned char* p,
+                                                 const unsigned char* end) {
+  // Kept in locals: a store to a member could, for all the compiler knows,
+  // change the window's bytes.
+  int64_t line = line_;
+  bool after_cr = after_cr_;
+  bool fresh = line_fresh_;
+  while (p < end) {
+    const unsigned char c = *p;
+    const uint8_t classes = kByteClasses[c];
+    if ((classes & kWordByte) != 0) break;
+    if ((classes & kBlankByte) != 0) {
+      after_cr = false;
+      ++p;
+      continue;
+    }
+    if ((classes & kLineEndByte) != 0) {
+      // The LF of a CR LF ends no line of its own.
+      line += c == kCr || !after_cr;
+      after_cr = c == kCr;
+      fresh = true;
+      ++p;
+      continue;
+    }
+    if ((classes & kEndMarkByte) != 0) break;
+    after_cr = false;
+    p = LineStop(p + 1, end);
+    in_remark_ = p == end;
+  }
+  line_ = line;
+  after_cr_ = after_cr;
+  line_fresh_ = fresh;
+  return p;
+}
+
+// Most words stand in the window with the gap before them and the byte
+// after them: handed out where they stand. The byte that ends a word is
+// left for the gap after it.
+bool ListScanner::Next() {
+  const unsigned char* const base = file_.window();
+  const unsigned char* const end = base + file_.len();
+  const unsigned char* p = base + file_.pos();
+  if (!in_remark_) {
+    p = PassGap(p, end);
+    if (p < end && *p != kEndOfFileMark) {
+      // Most words are short: a byte at a time finds their end soonest.
+      const unsigned char* stop = p + 1;
+      while (stop < end && IsWordByte(*stop)) ++stop;
+      if (stop < end) {
+        BeginWord();
+        file_.set_pos(static_cast<size_t>(stop - base));
+        return Hand(std::string_view(reinterpret_cast<const char*>(p),
+                                     static_cast<size_t>(stop - p)));
+      }
+    }
+    file_.set_pos(static_cast<size_t>(p - base));
+  }
+  return ReadOn();
+}
+
+// The rest of Next: a gap, a remark or a word that the window's end cuts.
+bool ListScanner::ReadOn() {
+  for (;;) {
+    const unsigned char* const base = file_.window();
+    const unsigned char* const end = base + file_.len();
+    const unsigned char* p = base + file_.pos();
+    if (in_remark_) {
+      p = LineStop(p, end);
+      in_remark_ = p == end;
+    }
+    p = PassGap(p, end);
+    file_.set_pos(static_cast<size_t>(p - base));
+    if (p < end) {
+      if (*p == kEndOfFileMark) return End();
+      BeginWord();
+      return CopyWord();
+    }
+    if (!file_.Fill()) return End();
+  }
+}
+
+// The word begun at the window's position, which may run over the window's
+// end: its first 255 bytes are copied on through the windows up to its end.
+bool ListScanner::CopyWord() {
+  copied_.clear();
+  while (file_.Fill()) {
+    const unsigned char* base = file_.window();
+    const unsigned char* p = base + file_.pos();
+    const unsigned char* end = base + file_.len();
+    const unsigned char* stop = WordEnd(p, end);
+    copied_.append(
+        reinterpret_cast<const char*>(p),
+        std::min(static_cast<size_t>(stop - p), kShortMax - copied_.size()));
+    file_.set_pos(static_cast<size_t>(stop - base));
+    if (stop < end) return Hand(copied_);
+  }
+  if (!status().ok()) return End();
+  return Hand(copied_);
+}
+
+bool ListScanner::PassTo(unsigned keywords) {
+  while (Next()) {
+    if ((keyword() & keywords) != 0) return true;
+  }
+  return false;
+}
+
+void ListScanner::Join(unsigned keywords, Charset charset,
+                       std::string* joined) {
+  joined->clear();
+  bool first = true;
+  while (Next() && (keyword() & keywords) == 0) {
+    // Most descriptions are far within the cap.
+    if (joined->size() + 1 + word_.size() <= kShortMax) {
+      if (!first) joined->push_back(' ');
+      joined->append(word_);
+    } else {
+      if (!first) AppendCapped(*joined, " ", charset);
+      AppendCapped(*joined, word_, charset);
+    }
+    first = false;
+  }
+}
