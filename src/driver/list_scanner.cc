@@ -7,12 +7,19 @@
 
 namespace {
 
-// The first byte from p on that is no word byte, or end.
+// The first byte from p on that is no word byte, or end. Most words are
+// short: a byte at a time finds their end soonest, four to each look at the
+// window's end.
 inline const unsigned char* WordEnd(const unsigned char* p,
                                     const unsigned char* end) {
-  return FindMarked(
-      p, end, [](uint64_t w) { return MarkWordEnds(w); },
-      [](unsigned char c) { return !IsWordByte(c); });
+  for (; end - p >= 4; p += 4) {
+    if (!IsWordByte(p[0])) return p;
+    if (!IsWordByte(p[1])) return p + 1;
+    if (!IsWordByte(p[2])) return p + 2;
+    if (!IsWordByte(p[3])) return p + 3;
+  }
+  while (p < end && IsWordByte(*p)) ++p;
+  return p;
 }
 
 // The first CR, LF or 0x1A from p on, or end: where a remark ends.
@@ -42,9 +49,8 @@ bool ListScanner::End() {
   return false;
 }
 
-// Passes over the gap before the next word from p on: blanks, line ends and
-// remarks, a remark running up to its line's end, which is then passed over
-// as any other. Where the word or a 0x1A begins, or end.
+// Passes over the blanks and line ends from p on: where a word, a ";" or a
+// 0x1A begins, or end.
 inline const unsigned char* ListScanner::PassGap(const unsigned char* p,
                                                  const unsigned char* end) {
   // Kept in locals: a store to a member could, for all the compiler knows,
@@ -52,27 +58,19 @@ inline const unsigned char* ListScanner::PassGap(const unsigned char* p,
   int64_t line = line_;
   bool after_cr = after_cr_;
   bool fresh = line_fresh_;
-  while (p < end) {
+  for (; p < end; ++p) {
     const unsigned char c = *p;
     const uint8_t classes = kByteClasses[c];
-    if ((classes & kWordByte) != 0) break;
     if ((classes & kBlankByte) != 0) {
       after_cr = false;
-      ++p;
-      continue;
-    }
-    if ((classes & kLineEndByte) != 0) {
+    } else if ((classes & kLineEndByte) != 0) {
       // The LF of a CR LF ends no line of its own.
       line += c == kCr || !after_cr;
       after_cr = c == kCr;
       fresh = true;
-      ++p;
-      continue;
+    } else {
+      break;
     }
-    if ((classes & kEndMarkByte) != 0) break;
-    after_cr = false;
-    p = LineStop(p + 1, end);
-    in_remark_ = p == end;
   }
   line_ = line;
   after_cr_ = after_cr;
@@ -81,23 +79,29 @@ inline const unsigned char* ListScanner::PassGap(const unsigned char* p,
 }
 
 // Most words stand in the window with the gap before them and the byte
-// after them: handed out where they stand. The byte that ends a word is
-// left for the gap after it.
+// after them, and are shorter than the cut: handed out where they stand. The
+// rest goes the way of ReadOn, which calls nothing here but last. The byte
+// that ends a word is left for the gap after it.
 bool ListScanner::Next() {
   const unsigned char* const base = file_.window();
   const unsigned char* const end = base + file_.len();
   const unsigned char* p = base + file_.pos();
   if (!in_remark_) {
-    p = PassGap(p, end);
-    if (p < end && *p != kEndOfFileMark) {
-      // Most words are short: a byte at a time finds their end soonest.
-      const unsigned char* stop = p + 1;
-      while (stop < end && IsWordByte(*stop)) ++stop;
-      if (stop < end) {
+    // Most often a single blank stands before the word.
+    if (end - p >= 2 && *p == ' ' && IsWordByte(p[1])) {
+      ++p;
+      after_cr_ = false;
+    } else {
+      p = PassGap(p, end);
+    }
+    if (p < end && IsWordByte(*p)) {
+      const unsigned char* stop = WordEnd(p + 1, end);
+      if (stop < end && stop - p < static_cast<ptrdiff_t>(kShortMax)) {
         BeginWord();
         file_.set_pos(static_cast<size_t>(stop - base));
-        return Hand(std::string_view(reinterpret_cast<const char*>(p),
-                                     static_cast<size_t>(stop - p)));
+        word_ = std::string_view(reinterpret_cast<const char*>(p),
+                                 static_cast<size_t>(stop - p));
+        return true;
       }
     }
     file_.set_pos(static_cast<size_t>(p - base));
@@ -105,7 +109,9 @@ bool ListScanner::Next() {
   return ReadOn();
 }
 
-// The rest of Next: a gap, a remark or a word that the window's end cuts.
+// The rest of Next: a remark, a gap or a word that the window's end cuts,
+// and a word of 255 bytes or more. A remark runs up to its line's end, which
+// is then passed over as any other.
 bool ListScanner::ReadOn() {
   for (;;) {
     const unsigned char* const base = file_.window();
@@ -117,12 +123,18 @@ bool ListScanner::ReadOn() {
     }
     p = PassGap(p, end);
     file_.set_pos(static_cast<size_t>(p - base));
-    if (p < end) {
-      if (*p == kEndOfFileMark) return End();
+    if (p == end) {
+      if (!file_.Fill()) return End();
+    } else if (*p == kRemarkOpener) {
+      after_cr_ = false;
+      in_remark_ = true;
+      file_.set_pos(file_.pos() + 1);
+    } else if (*p == kEndOfFileMark) {
+      return End();
+    } else {
       BeginWord();
       return CopyWord();
     }
-    if (!file_.Fill()) return End();
   }
 }
 
