@@ -136,7 +136,8 @@ class ListMaker {
     if (Chance(4)) area += Gap() + Word();
     if (Chance(4)) {
       area += Gap() + Keyword("DESC");
-      for (int i = Pick(8); i > 0; --i) {
+      // Now and then more words than 255 bytes hold.
+      for (size_t i = Pick(Chance(6) ? 70 : 8); i > 0; --i) {
         area += Gap() + Word();
         if (Has(kAreaMidLine) && Chance(10)) {
           area += (Chance(2) ? Gap() : LineEnd()) + Keyword("AREA");

@@ -78,11 +78,14 @@ inline const unsigned char* ListScanner::PassGap(const unsigned char* p,
   return p;
 }
 
+bool ListScanner::Next() { return NextInWindow() || ReadOn(); }
+
 // Most words stand in the window with the gap before them and the byte
-// after them, and are shorter than the cut: handed out where they stand. The
-// rest goes the way of ReadOn, which calls nothing here but last. The byte
-// that ends a word is left for the gap after it.
-bool ListScanner::Next() {
+// after them, and are shorter than the cut: handed out where they stand,
+// the window left as it is. False, the gap before the word passed over,
+// where the rest of Next is needed (ReadOn). The byte that ends a word is
+// left for the gap after it.
+bool ListScanner::NextInWindow() {
   const unsigned char* const base = file_.window();
   const unsigned char* const end = base + file_.len();
   const unsigned char* p = base + file_.pos();
@@ -106,7 +109,7 @@ bool ListScanner::Next() {
     }
     file_.set_pos(static_cast<size_t>(p - base));
   }
-  return ReadOn();
+  return false;
 }
 
 // The rest of Next: a remark, a gap or a word that the window's end cuts,
@@ -164,19 +167,42 @@ bool ListScanner::PassTo(unsigned keywords) {
   return false;
 }
 
+// Words one blank apart in the window, as most descriptions are written,
+// are appended as one run: when a word is not of it, or before the window
+// moves on.
 void ListScanner::Join(unsigned keywords, Charset charset,
                        std::string* joined) {
   joined->clear();
-  bool first = true;
-  while (Next() && (keyword() & keywords) == 0) {
-    // Most descriptions are far within the cap.
-    if (joined->size() + 1 + word_.size() <= kShortMax) {
-      if (!first) joined->push_back(' ');
-      joined->append(word_);
-    } else {
-      if (!first) AppendCapped(*joined, " ", charset);
-      AppendCapped(*joined, word_, charset);
+  const char* run = nullptr;
+  size_t run_size = 0;
+  for (;;) {
+    const bool in_window = NextInWindow();
+    if (!in_window) {
+      joined->append(run, run_size);
+      run_size = 0;
+      if (!ReadOn()) break;
     }
-    first = false;
+    if ((keyword() & keywords) != 0) break;
+    const size_t size = joined->size() + run_size;
+    // Most descriptions are far within the cap.
+    if (size + 1 + word_.size() > kShortMax) {
+      joined->append(run, run_size);
+      run_size = 0;
+      if (size > 0) AppendCapped(*joined, " ", charset);
+      AppendCapped(*joined, word_, charset);
+    } else if (in_window && run_size > 0 &&
+               word_.data() == run + run_size + 1 && run[run_size] == ' ') {
+      run_size += 1 + word_.size();
+    } else {
+      joined->append(run, run_size);
+      if (size > 0) joined->push_back(' ');
+      run = word_.data();
+      run_size = word_.size();
+      if (!in_window) {
+        joined->append(word_);
+        run_size = 0;
+      }
+    }
   }
+  joined->append(run, run_size);
 }

@@ -73,6 +73,7 @@ class ListScanner {
  private:
   const unsigned char* PassGap(const unsigned char* p,
                                const unsigned char* end);
+  bool NextInWindow();
   bool ReadOn();
   void BeginWord();
   bool Hand(std::string_view word);
