@@ -8,8 +8,8 @@
 namespace {
 
 // The first byte from p on that is no word byte, or end. Most words are
-// short: a byte at a time finds their end soonest, four to each look at the
-// window's end.
+// short: a byte at a time finds their end soonest, four bytes to each look
+// at where the window ends.
 inline const unsigned char* WordEnd(const unsigned char* p,
                                     const unsigned char* end) {
   for (; end - p >= 4; p += 4) {
