@@ -1,6 +1,7 @@
 #include "driver/list_scanner.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "text/byte_classes.h"
 #include "text/byte_runs.h"
