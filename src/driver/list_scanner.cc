@@ -34,10 +34,10 @@ inline const unsigned char* LineStop(const unsigned char* p,
 }  // namespace
 
 void ListScanner::BeginWord() {
-  word_line_ = line_;
-  word_began_line_ = line_fresh_;
-  line_fresh_ = false;
-  after_cr_ = false;
+  word_line_ = line_state_.line;
+  word_began_line_ = line_state_.fresh;
+  line_state_.fresh = false;
+  line_state_.after_cr = false;
 }
 
 bool ListScanner::Hand(std::string_view word) {
@@ -50,67 +50,75 @@ bool ListScanner::End() {
   return false;
 }
 
-// Passes over the blanks and line ends from p on: where a word, a ";" or a
-// 0x1A begins, or end.
+// Passes over the blanks and line ends from p on, counting the lines in at:
+// where a word, a ";" or a 0x1A begins, or end.
 inline const unsigned char* ListScanner::PassGap(const unsigned char* p,
-                                                 const unsigned char* end) {
-  // Kept in locals: a store to a member could, for all the compiler knows,
-  // change the window's bytes.
-  int64_t line = line_;
-  bool after_cr = after_cr_;
-  bool fresh = line_fresh_;
+                                                 const unsigned char* end,
+                                                 LineState& at) {
   for (; p < end; ++p) {
     const unsigned char c = *p;
     const uint8_t classes = kByteClasses[c];
     if ((classes & kBlankByte) != 0) {
-      after_cr = false;
+      at.after_cr = false;
     } else if ((classes & kLineEndByte) != 0) {
       // The LF of a CR LF ends no line of its own.
-      line += c == kCr || !after_cr;
-      after_cr = c == kCr;
-      fresh = true;
+      at.line += c == kCr || !at.after_cr;
+      at.after_cr = c == kCr;
+      at.fresh = true;
     } else {
       break;
     }
   }
-  line_ = line;
-  after_cr_ = after_cr;
-  line_fresh_ = fresh;
   return p;
 }
 
-bool ListScanner::Next() { return NextInWindow() || ReadOn(); }
-
 // Most words stand in the window with the gap before them and the byte
-// after them, and are shorter than the cut: handed out where they stand,
-// the window left as it is. False, the gap before the word passed over,
-// where the rest of Next is needed (ReadOn). The byte that ends a word is
-// left for the gap after it.
-bool ListScanner::NextInWindow() {
+// after them, and are shorter than the cut: each is handed to take where it
+// stands, until take(word) says it is the one to stop at, left in hand
+// (true). Else false, the gap before the next word passed over, where the
+// rest of Next is needed (ReadOn). The byte that ends a word is left for the
+// gap after it. The line state is kept in a local for the run: a store to a
+// member could, for all the compiler knows, change the window's bytes.
+template <typename Take>
+bool ListScanner::TakeInWindow(Take take) {
+  if (in_remark_) return false;
   const unsigned char* const base = file_.window();
   const unsigned char* const end = base + file_.len();
   const unsigned char* p = base + file_.pos();
-  if (!in_remark_) {
+  LineState at = line_state_;
+  bool taken = false;
+  for (;;) {
     // Most often a single blank stands before the word.
     if (end - p >= 2 && *p == ' ' && IsWordByte(p[1])) {
       ++p;
-      after_cr_ = false;
+      at.after_cr = false;
     } else {
-      p = PassGap(p, end);
+      p = PassGap(p, end, at);
     }
-    if (p < end && IsWordByte(*p)) {
-      const unsigned char* stop = WordEnd(p + 1, end);
-      if (stop < end && stop - p < static_cast<ptrdiff_t>(kShortMax)) {
-        BeginWord();
-        file_.set_pos(static_cast<size_t>(stop - base));
-        word_ = std::string_view(reinterpret_cast<const char*>(p),
-                                 static_cast<size_t>(stop - p));
-        return true;
-      }
+    if (p == end || !IsWordByte(*p)) break;
+    const unsigned char* stop = WordEnd(p + 1, end);
+    if (stop == end || stop - p >= static_cast<ptrdiff_t>(kShortMax)) break;
+    const std::string_view word(reinterpret_cast<const char*>(p),
+                                static_cast<size_t>(stop - p));
+    const bool began_line = at.fresh;
+    at.fresh = false;
+    at.after_cr = false;
+    p = stop;
+    if (take(word)) {
+      word_ = word;
+      word_line_ = at.line;
+      word_began_line_ = began_line;
+      taken = true;
+      break;
     }
-    file_.set_pos(static_cast<size_t>(p - base));
   }
-  return false;
+  line_state_ = at;
+  file_.set_pos(static_cast<size_t>(p - base));
+  return taken;
+}
+
+bool ListScanner::Next() {
+  return TakeInWindow([](std::string_view) { return true; }) || ReadOn();
 }
 
 // The rest of Next: a remark, a gap or a word that the window's end cuts,
@@ -125,12 +133,12 @@ bool ListScanner::ReadOn() {
       p = LineStop(p, end);
       in_remark_ = p == end;
     }
-    p = PassGap(p, end);
+    p = PassGap(p, end, line_state_);
     file_.set_pos(static_cast<size_t>(p - base));
     if (p == end) {
       if (!file_.Fill()) return End();
     } else if (*p == kRemarkOpener) {
-      after_cr_ = false;
+      line_state_.after_cr = false;
       in_remark_ = true;
       file_.set_pos(file_.pos() + 1);
     } else if (*p == kEndOfFileMark) {
@@ -162,10 +170,14 @@ bool ListScanner::CopyWord() {
 }
 
 bool ListScanner::PassTo(unsigned keywords) {
-  while (Next()) {
-    if ((keyword() & keywords) != 0) return true;
+  auto wanted = [keywords](std::string_view word) {
+    return (KeywordOf(word) & keywords) != 0;
+  };
+  for (;;) {
+    if (TakeInWindow(wanted)) return true;
+    if (!ReadOn()) return false;
+    if (wanted(word_)) return true;
   }
-  return false;
 }
 
 // Words one blank apart in the window, as most descriptions are written,
@@ -176,34 +188,39 @@ void ListScanner::Join(unsigned keywords, Charset charset,
   joined->clear();
   const char* run = nullptr;
   size_t run_size = 0;
-  for (;;) {
-    const bool in_window = NextInWindow();
-    if (!in_window) {
-      joined->append(run, run_size);
-      run_size = 0;
-      if (!ReadOn()) break;
-    }
-    if ((keyword() & keywords) != 0) break;
+  // Takes a word into the run or the joined words: true at a keyword.
+  auto join = [&](std::string_view word, bool in_window) {
+    if ((KeywordOf(word) & keywords) != 0) return true;
     const size_t size = joined->size() + run_size;
     // Most descriptions are far within the cap.
-    if (size + 1 + word_.size() > kShortMax) {
+    if (size + 1 + word.size() > kShortMax) {
       joined->append(run, run_size);
       run_size = 0;
       if (size > 0) AppendCapped(*joined, " ", charset);
-      AppendCapped(*joined, word_, charset);
-    } else if (in_window && run_size > 0 &&
-               word_.data() == run + run_size + 1 && run[run_size] == ' ') {
-      run_size += 1 + word_.size();
+      AppendCapped(*joined, word, charset);
+    } else if (in_window && run_size > 0 && word.data() == run + run_size + 1 &&
+               run[run_size] == ' ') {
+      run_size += 1 + word.size();
     } else {
       joined->append(run, run_size);
+      run_size = 0;
       if (size > 0) joined->push_back(' ');
-      run = word_.data();
-      run_size = word_.size();
-      if (!in_window) {
-        joined->append(word_);
-        run_size = 0;
+      if (in_window) {
+        run = word.data();
+        run_size = word.size();
+      } else {
+        joined->append(word);
       }
     }
+    return false;
+  };
+  for (;;) {
+    if (TakeInWindow([&](std::string_view word) { return join(word, true); })) {
+      break;
+    }
+    joined->append(run, run_size);
+    run_size = 0;
+    if (!ReadOn() || join(word_, false)) break;
   }
   joined->append(run, run_size);
 }

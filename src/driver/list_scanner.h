@@ -71,9 +71,16 @@ class ListScanner {
   const Status& status() const { return file_.status(); }
 
  private:
-  const unsigned char* PassGap(const unsigned char* p,
-                               const unsigned char* end);
-  bool NextInWindow();
+  // Where the scan stands in the lines.
+  struct LineState {
+    int64_t line = 1;
+    bool after_cr = false;  // the last byte passed over was a CR
+    bool fresh = true;      // only separators since the last line end
+  };
+  static const unsigned char* PassGap(const unsigned char* p,
+                                      const unsigned char* end, LineState& at);
+  template <typename Take>
+  bool TakeInWindow(Take take);
   bool ReadOn();
   void BeginWord();
   bool Hand(std::string_view word);
@@ -83,11 +90,9 @@ class ListScanner {
   InputFile& file_;
   std::string_view word_;
   std::string copied_;  // a word that runs over the window's end
-  int64_t line_ = 1;    // the line the scan stands on
+  LineState line_state_;
   int64_t word_line_ = 0;
   bool word_began_line_ = false;
-  bool line_fresh_ = true;  // only separators since the last line end
-  bool after_cr_ = false;   // the last byte passed over was a CR
   bool in_remark_ = false;  // a ";" opened a remark the window's end cut
 };
 
