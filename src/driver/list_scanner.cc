@@ -9,15 +9,14 @@
 namespace {
 
 // The first byte from p on that is no word byte, or end. Most words are
-// short: a byte at a time finds their end soonest, four bytes to each look
+// short: a byte at a time finds their end soonest, eight bytes to each look
 // at where the window ends.
 inline const unsigned char* WordEnd(const unsigned char* p,
                                     const unsigned char* end) {
-  for (; end - p >= 4; p += 4) {
-    if (!IsWordByte(p[0])) return p;
-    if (!IsWordByte(p[1])) return p + 1;
-    if (!IsWordByte(p[2])) return p + 2;
-    if (!IsWordByte(p[3])) return p + 3;
+  for (; end - p >= 8; p += 8) {
+    for (int i = 0; i < 8; ++i) {
+      if (!IsWordByte(p[i])) return p + i;
+    }
   }
   while (p < end && IsWordByte(*p)) ++p;
   return p;
@@ -94,8 +93,8 @@ bool ListScanner::TakeInWindow(Take take) {
       at.after_cr = false;
     } else {
       p = PassGap(p, end, at);
+      if (p == end || !IsWordByte(*p)) break;
     }
-    if (p == end || !IsWordByte(*p)) break;
     const unsigned char* stop = WordEnd(p + 1, end);
     if (stop == end || stop - p >= static_cast<ptrdiff_t>(kShortMax)) break;
     const std::string_view word(reinterpret_cast<const char*>(p),
