@@ -64,8 +64,8 @@ class ListScanner {
   ListKeyword keyword() const { return KeywordOf(word_); }
   // The line the word in hand stands on, counted from 1.
   int64_t line() const { return word_line_; }
-  // The word in hand is the first of its line: only separators and line
-  // ends stand between it and the start of the data or the last line end.
+  // The word in hand is the first of its line: only separators stand
+  // between it and the start of the data or the last line end.
   bool began_line() const { return word_began_line_; }
   Charset charset() { return file_.charset(); }
   const Status& status() const { return file_.status(); }
