@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Seed corpora for the fuzzers, made from the test fixtures and the example.
 
-usage: make_seeds.py OUT_DIR   (writes OUT_DIR/words and OUT_DIR/run)
+usage: make_seeds.py OUT_DIR   (writes OUT_DIR/words, OUT_DIR/run and OUT_DIR/list)
 """
 import itertools
 import os
@@ -65,3 +65,13 @@ targets.append(cut_file)
 for i, (source, target, switch) in enumerate(itertools.product(sources, targets, (0, 1, 2))):
     seed = bytes([switch]) + len(source).to_bytes(2, "little") + source + target
     (out / "run" / f"seed{i}").write_bytes(seed)
+
+# A list's input: a byte of settings (window, file charset, --strict, rules),
+# then the list: every list of the runs' seeds, each through windows of other
+# sizes, and lists that hold what a reader of windows trips over.
+sources += [b"area t c:\\t\\ desc one ; two\rAREA u\r\n\x1aAREA v c:\\v\\\r\n",
+            bom + b"Area t c:\\f\\a\\ DESC \xd0\x9f\xc2\xa0x" + "\u2014".encode() * 90 + b"\nAREA",
+            b"AREA t c:\\t\\ DESC " + b"\xe0" * 300 + b" end LiNkS 2:5020/1\r\n"]
+(out / "list").mkdir(parents=True, exist_ok=True)
+for i, (source, settings) in enumerate(itertools.product(sources, (0, 3, 8, 13, 0x57, 0xAF, 0xFF))):
+    (out / "list" / f"seed{i}").write_bytes(bytes([settings]) + source)

@@ -7,15 +7,6 @@
 
 namespace {
 
-bool EndsDescription(std::string_view word) {
-  return FoldsTo(word, "AREA") || FoldsTo(word, "LINKS");
-}
-
-bool IsKeyword(std::string_view word) {
-  return FoldsTo(word, "AREA") || FoldsTo(word, "DESC") ||
-         FoldsTo(word, "LINKS");
-}
-
 // How a warning ends when --strict passes its area over.
 constexpr char kStrictPassedOver[] = "; the area is passed over (--strict)";
 constexpr char kBothPassedOver[] = "; both areas are passed over (--strict)";
@@ -27,27 +18,6 @@ bool LooksLikeDirectory(std::string_view path) {
 
 }  // namespace
 
-// The description after "DESC", up to "AREA", "LINKS" or the end of the list,
-// into description_; the word that ended it is left in word_. Empty when no
-// word follows "DESC". A blank left at the 255-byte cut is dropped once the
-// description is in the file's charset (ForFile).
-void AreaListReader::ReadDescription(Charset charset) {
-  description_.clear();
-  bool first = true;
-  for (word_ = reader_.Next(); !word_.empty() && !EndsDescription(word_);
-       word_ = reader_.Next()) {
-    // Most descriptions are far within the cap.
-    if (description_.size() + 1 + word_.size() <= kShortMax) {
-      if (!first) description_.push_back(' ');
-      description_.append(word_);
-    } else {
-      if (!first) AppendCapped(description_, " ", charset);
-      AppendCapped(description_, word_, charset);
-    }
-    first = false;
-  }
-}
-
 // The text in the file's charset, at most 255 bytes of it, without a blank
 // that a cut left at its end (read back, the name would lack it, and never
 // match): a name that shrinks when converted ends where the list's cut left
@@ -56,7 +26,7 @@ Converted AreaListReader::ForFile(std::string_view text, std::string* out,
                                   Substitutions* noted) {
   out->clear();
   Converted converted =
-      ConvertText(text, reader_.charset(), file_charset_, out, noted);
+      ConvertText(text, scanner_.charset(), file_charset_, out, noted);
   if (out->size() > kShortMax) {
     std::string capped;
     AppendCapped(capped, *out, file_charset_);
@@ -147,7 +117,7 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
 // The tag as the patterns were typed: a code page 866 list's Cyrillic tag
 // matches a pattern typed in UTF-8.
 bool AreaListReader::KeptByRules() {
-  const Charset charset = reader_.charset();
+  const Charset charset = scanner_.charset();
   if (charset == rules_->typed ||
       std::all_of(tag_.begin(), tag_.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x80;
@@ -161,72 +131,99 @@ bool AreaListReader::KeptByRules() {
 
 AreaListReader::Found AreaListReader::ReadArea(
     ListArea* area, std::vector<ListWarning>* warnings) {
-  const Charset charset = reader_.charset();
-  if (!at_area_) {
-    do {
-      word_ = reader_.Next();
-    } while (!word_.empty() && !FoldsTo(word_, "AREA"));
-    if (word_.empty()) return Found::kEnd;
-  }
+  if (!at_area_ && !scanner_.PassTo(kAreaKeyword)) return Found::kEnd;
   at_area_ = false;
-  const int64_t line = reader_.Line();
+  const int64_t line = scanner_.line();
   // Strict, an area is not added when its reading was doubtful: a block
   // appended stays in the file for good.
   bool doubtful = false;
   if (began_in_description_) {
-    warnings->push_back({line, "\"" + std::string(word_) +
-                                   "\" in the description of area " +
-                                   last_tag_ +
-                                   " began a new area: a description cannot "
-                                   "hold the word \"area\"" +
-                                   (strict_ ? kBothPassedOver : "")});
-    began_in_description_ = false;
-    cut_last_ = true;
+    TellBeganInDescription(line, warnings);
     doubtful = strict_;
   }
-  reader_.NextInto(tag_);
-  if (tag_.empty()) {
+  Found found = Found::kEnd;
+  if (!ReadTagAndPath(line, warnings, &found)) return found;
+  Converted converted = ReadEntry(area, line, warnings, &doubtful);
+  converted = Worse(converted, ReadName(area, &doubtful));
+  // An area read up to a failure is no area.
+  if (!status().ok()) return Found::kEnd;
+  found = Finish(area, line, converted, warnings);
+  return found == Found::kArea && doubtful ? Found::kPassedOver : found;
+}
+
+// The AREA in hand stands inside the description of the area before: that
+// area's name was cut short by it.
+void AreaListReader::TellBeganInDescription(
+    int64_t line, std::vector<ListWarning>* warnings) {
+  warnings->push_back({line, "\"" + std::string(scanner_.word()) +
+                                 "\" in the description of area " + last_tag_ +
+                                 " began a new area: a description cannot "
+                                 "hold the word \"area\"" +
+                                 (strict_ ? kBothPassedOver : "")});
+  began_in_description_ = false;
+  cut_last_ = true;
+}
+
+// The tag into tag_, and the path left in the scanner's hand. False when the
+// area ends before them, *found telling how.
+bool AreaListReader::ReadTagAndPath(int64_t line,
+                                    std::vector<ListWarning>* warnings,
+                                    Found* found) {
+  *found = Found::kEnd;
+  if (!scanner_.Next()) {
     if (status().ok()) {
       warnings->push_back({line, "the list ends right after AREA"});
     }
-    return Found::kEnd;
+    return false;
   }
-  if (IsKeyword(tag_)) {
+  tag_.assign(scanner_.word());
+  if (scanner_.keyword() != kNoKeyword) {
     warnings->push_back(
         {line, "AREA is followed by " + tag_ +
                    " instead of a tag and a path; the area is passed over"});
-    word_ = tag_;
-    at_area_ = FoldsTo(word_, "AREA");
-    return Found::kPassedOver;
+    *found = PassOverAtKeyword();
+    return false;
   }
   tag_read_ = true;
-  reader_.NextInto(path_);
-  if (path_.empty()) {
+  if (!scanner_.Next()) {
     if (status().ok()) {
       warnings->push_back({line, "the list ends before the path of area " +
                                      Named(tag_) +
                                      "; the area is passed over"});
     }
-    return Found::kEnd;
+    return false;
   }
-  if (IsKeyword(path_)) {
+  if (scanner_.keyword() != kNoKeyword) {
     warnings->push_back({line, "area " + Named(tag_) + " has no path (" +
-                                   path_ +
+                                   std::string(scanner_.word()) +
                                    " follows its tag); the area is passed "
                                    "over"});
-    word_ = path_;
-    at_area_ = FoldsTo(word_, "AREA");
-    return Found::kPassedOver;
+    *found = PassOverAtKeyword();
+    return false;
   }
-  // What the block holds is in the file's charset, folded and cut as the
-  // file's charset has it.
+  return true;
+}
+
+// A keyword read in place of a tag or a path is read again as what it is,
+// so that the next area stays whole.
+AreaListReader::Found AreaListReader::PassOverAtKeyword() {
+  at_area_ = scanner_.keyword() == kAreaKeyword;
+  return Found::kPassedOver;
+}
+
+// The tag and the path (the word in the scanner's hand) as the block holds
+// them: in the file's charset, folded and cut as the file's charset has it.
+Converted AreaListReader::ReadEntry(ListArea* area, int64_t line,
+                                    std::vector<ListWarning>* warnings,
+                                    bool* doubtful) {
+  const std::string_view listed = scanner_.word();
   AreaEntry& entry = area->entry;
   area->substituted.clear();
   noted_.clear();
   Converted converted = ForFile(tag_, &entry.tag, &noted_);
   FoldInto(area->tag, entry.tag, file_charset_);
   std::string& path = converted_;
-  converted = Worse(converted, ForFile(path_, &path, &noted_));
+  converted = Worse(converted, ForFile(listed, &path, &noted_));
   converted = Worse(converted, NoBlankSubstitutes());
   if (rules_ != nullptr) rules_->Map(&path);
   // A Unix path names its directory in its own letter case.
@@ -235,38 +232,46 @@ AreaListReader::Found AreaListReader::ReadArea(
   } else {
     FoldInto(entry.path, path, file_charset_);
   }
-  if (!LooksLikeDirectory(path_)) {
+  if (!LooksLikeDirectory(listed)) {
     warnings->push_back({line, "the path " + path + " of area " + area->tag +
                                    " does not look like a directory (no \\, "
                                    "/ or :)" +
                                    (strict_ ? kStrictPassedOver : "")});
-    doubtful = strict_;
+    *doubtful = *doubtful || strict_;
   }
-  do {
-    word_ = reader_.Next();
-  } while (!word_.empty() && !EndsDescription(word_) &&
-           !FoldsTo(word_, "DESC"));
-  if (FoldsTo(word_, "DESC")) {
-    ReadDescription(charset);
-    began_in_description_ = FoldsTo(word_, "AREA") && !reader_.BeganLine();
+  return converted;
+}
+
+// The name: the description after "DESC", up to "AREA", "LINKS" or the end
+// of the list, or the tag without one. "DESC" with nothing after it keeps
+// the tag: an empty name would stand for every later area without a
+// description. The word that ended it is left in the scanner's hand.
+Converted AreaListReader::ReadName(ListArea* area, bool* doubtful) {
+  if (scanner_.PassTo(kAreaKeyword | kDescKeyword | kLinksKeyword) &&
+      scanner_.keyword() == kDescKeyword) {
+    scanner_.Join(kAreaKeyword | kLinksKeyword, scanner_.charset(),
+                  &description_);
+    began_in_description_ =
+        scanner_.keyword() == kAreaKeyword && !scanner_.began_line();
     // Its name is cut short: the warning comes with the area that cut it.
-    doubtful = doubtful || (strict_ && began_in_description_);
-    // "DESC" with nothing after it keeps the tag: an empty name would stand
-    // for every later area without a description.
+    *doubtful = *doubtful || (strict_ && began_in_description_);
     if (!description_.empty()) {
-      converted = Worse(converted, ForFile(description_, &entry.name, &noted_));
-    } else {
-      entry.name = area->tag;
+      return ForFile(description_, &area->entry.name, &noted_);
     }
-  } else {
-    entry.name = area->tag;
   }
-  // An area read up to a failure is no area.
-  if (!status().ok()) return Found::kEnd;
+  area->entry.name = area->tag;
+  return Converted::kWhole;
+}
+
+// The area read whole: kept, unless what its values became in the file's
+// charset would be another name or path.
+AreaListReader::Found AreaListReader::Finish(
+    ListArea* area, int64_t line, Converted converted,
+    std::vector<ListWarning>* warnings) {
   last_tag_ = area->tag;
   area->line = line;
   // An "AREA" that ended this definition begins the next one.
-  at_area_ = FoldsTo(word_, "AREA");
+  at_area_ = scanner_.keyword() == kAreaKeyword;
   // Half converted, the name or path would be another one; bytes of no
   // character would leave the file no longer UTF-8, or put into it what the
   // BBS reads as more than a name (an overlong line feed).
@@ -291,5 +296,5 @@ AreaListReader::Found AreaListReader::ReadArea(
     return Found::kPassedOver;
   }
   if (!noted_.made.empty()) JoinSubstitutedName(area);
-  return doubtful ? Found::kPassedOver : Found::kArea;
+  return Found::kArea;
 }

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "driver/list_rules.h"
+#include "driver/list_scanner.h"
 #include "text/area.h"
 #include "text/charset.h"
 #include "text/input_file.h"
 #include "text/status.h"
-#include "text/words.h"
 
 // One area of the list, as the target is handed it.
 struct ListArea {
@@ -46,7 +46,7 @@ class AreaListReader {
   // areas out by their tags, in silence: no warning of their own.
   AreaListReader(InputFile& list, Charset file_charset, bool strict = false,
                  const ListRules* rules = nullptr)
-      : reader_(list),
+      : scanner_(list),
         file_charset_(file_charset),
         strict_(strict),
         rules_(rules) {}
@@ -61,26 +61,33 @@ class AreaListReader {
   // the list on the way (an area passed over, a path that is no directory).
   // A failure adds no warning.
   Found Next(ListArea* area, std::vector<ListWarning>* warnings);
-  const Status& status() const { return reader_.status(); }
+  const Status& status() const { return scanner_.status(); }
 
  private:
   Found ReadArea(ListArea* area, std::vector<ListWarning>* warnings);
+  void TellBeganInDescription(int64_t line, std::vector<ListWarning>* warnings);
+  bool ReadTagAndPath(int64_t line, std::vector<ListWarning>* warnings,
+                      Found* found);
+  Found PassOverAtKeyword();
+  Converted ReadEntry(ListArea* area, int64_t line,
+                      std::vector<ListWarning>* warnings, bool* doubtful);
+  Converted ReadName(ListArea* area, bool* doubtful);
+  Found Finish(ListArea* area, int64_t line, Converted converted,
+               std::vector<ListWarning>* warnings);
   bool KeptByRules();
-  void ReadDescription(Charset charset);
   Converted ForFile(std::string_view text, std::string* out,
                     Substitutions* noted = nullptr);
   Converted NoBlankSubstitutes();
   void JoinSubstitutedName(ListArea* area);
   std::string Named(std::string_view word);
 
-  WordReader reader_;
+  ListScanner scanner_;
   const Charset file_charset_;
   const bool strict_;
   const ListRules* const rules_;
   bool tag_read_ = false;  // the area in hand has a tag, in tag_
-  // The word in hand, where the reader has it: valid until the next read.
-  std::string_view word_;
-  bool at_area_ = false;  // word_ is an AREA that begins the next area
+  // The scanner's word in hand is an AREA that begins the next area.
+  bool at_area_ = false;
   // The area being read began inside the description of the one before it,
   // whose tag is last_tag_.
   bool began_in_description_ = false;
@@ -91,7 +98,6 @@ class AreaListReader {
   bool cut_last_ = false;
   // Kept across areas, so that a long list does not allocate for every area.
   std::string tag_;
-  std::string path_;
   std::string description_;
   std::string converted_;
   Substitutions noted_;  // of the area being read

@@ -67,6 +67,13 @@ void AppendCapped(std::string& to, std::string_view s, Charset charset) {
   if (s.size() > room && charset == Charset::kUtf8) DropPartialChar(to);
 }
 
+std::string_view CappedWord(std::string_view word, Charset charset) {
+  if (word.size() < kShortMax) return word;
+  word = word.substr(0, kShortMax);
+  if (charset == Charset::kUtf8) word = word.substr(0, WholeCharsLength(word));
+  return word;
+}
+
 void CutName(std::string& name, size_t max, Charset charset) {
   if (name.size() <= max) return;
   name.resize(max);

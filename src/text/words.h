@@ -21,6 +21,10 @@ constexpr size_t kShortMax = 255;
 // only whole characters.
 void AppendCapped(std::string& to, std::string_view s, Charset charset);
 
+// The first 255 bytes of a word, in UTF-8 only whole characters: a word of
+// 255 bytes or more ends with the last whole one.
+std::string_view CappedWord(std::string_view word, Charset charset);
+
 // Cuts a name to at most max bytes, in UTF-8 on a character boundary, and
 // drops a blank left at the cut: read back, the name would lack it and never
 // match.
