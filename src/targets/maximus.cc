@@ -4,11 +4,6 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-// The number a word is the decimal text of, or 0 when none is: no sign, no
-// leading zero, and short enough that it fits. Blocks are numbered from 1, so 0
-// is never looked for.
 int64_t NumberWritten(std::string_view word) {
   if (word.empty() || word.size() > 18 || word[0] == '0') return 0;
   int64_t n = 0;
@@ -19,6 +14,13 @@ int64_t NumberWritten(std::string_view word) {
   return n;
 }
 
+MaximusNumbers& Numbers(AreaIndex& index) {
+  if (!index.layout_state.has_value()) index.layout_state = MaximusNumbers();
+  return std::any_cast<MaximusNumbers&>(index.layout_state);
+}
+
+namespace {
+
 // The most bytes of a line Maximus's compiler, SILT, reads at a time inside
 // an area (fgets into its PATHLEN buffer), and outside one (MAX_LINE); the
 // rest of a longer line is read as a line of its own.
@@ -26,21 +28,6 @@ constexpr size_t kMaximusLineMax = 119;
 constexpr size_t kSiltOuterLineMax = 254;
 // Maximus copies the name of a user's area into 64 bytes (usr.files).
 constexpr size_t kMaximusAreaNameMax = 63;
-
-// What the Maximus layout keeps of a file: its "Desc" lines and blocks
-// appended, and the numbers after "FileArea" in the file as it was, ascending
-// (only words that some number writes as, so "07" or "Files" are not among
-// them). Every number from areas + 1 below search_from is in use.
-struct MaximusNumbers {
-  int64_t areas = 0;
-  std::vector<int64_t> used;
-  int64_t search_from = 0;
-};
-
-MaximusNumbers& Numbers(AreaIndex& index) {
-  if (!index.layout_state.has_value()) index.layout_state = MaximusNumbers();
-  return std::any_cast<MaximusNumbers&>(index.layout_state);
-}
 
 // Maximus finds an area by its name in any case of its ASCII letters
 // (eqstri); SILT refuses a "." in it (BadDivisionName), which divides a
@@ -62,39 +49,38 @@ const char* BlockName(std::string_view tag, std::string* key) {
 
 // Keys count only where they open a line, so the "% `Desc' specifies ..."
 // remarks of real control files, or a name holding "Download", cannot mislead.
-bool ReadMaximusLine(WordReader& reader, std::string_view* word,
+void ReadMaximusLine(KeyScanner& scanner, std::string_view word,
                      AreaIndex& index) {
   // SILT ends an area at the first line whose first word is End, a "%" on
   // it beginning a remark.
-  if (FoldsTo(word->substr(0, word->find('%')), "END")) {
+  if (FoldsTo(word.substr(0, word.find('%')), "END")) {
     index.open_block_line = 0;
-    return false;
+    return;
   }
-  if (FoldsTo(*word, "DESC") || FoldsTo(*word, "DESCRIPTION")) {
-    ReadIndexName(reader, word, index);
+  if (FoldsTo(word, "DESC") || FoldsTo(word, "DESCRIPTION")) {
+    ReadIndexName(scanner, index);
     ++Numbers(index).areas;
-    return true;
+    return;
   }
-  if (!FoldsTo(*word, "FILEAREA")) return false;
+  if (!FoldsTo(word, "FILEAREA")) return;
   // Inside an area SILT passes over another FileArea line: the area it opens
   // stays open.
-  if (index.open_block_line == 0) index.open_block_line = reader.Line();
-  *word = reader.Next();
-  if (word->empty() || reader.BeganLine()) return true;
+  if (index.open_block_line == 0) index.open_block_line = scanner.Line();
+  word = scanner.NextOnLine();
+  if (word.empty()) return;
   if (index.named_by_tag) {
-    BlockName(*word, &index.name_read);
+    BlockName(word, &index.name_read);
     AddNameLater(index.names, index.name_read);
     if (index.present != nullptr) NotePresentName(index, index.name_read);
   }
-  if (int64_t n = NumberWritten(*word)) Numbers(index).used.push_back(n);
-  return false;
+  if (int64_t n = NumberWritten(word)) Numbers(index).used.push_back(n);
 }
 
 // The download folder is the area's path: the one a block is written with.
-bool ReadMaximusPath(WordReader& reader, std::string_view* word,
+bool ReadMaximusPath(KeyScanner& scanner, std::string_view word,
                      AreaIndex& index) {
-  if (!FoldsTo(*word, "DOWNLOAD")) return false;
-  ReadIndexPath(reader, word, index, PathLines::kLastCounts);
+  if (!FoldsTo(word, "DOWNLOAD")) return false;
+  ReadIndexPath(scanner, index, PathLines::kLastCounts);
   return true;
 }
 

@@ -14,19 +14,19 @@ constexpr size_t kTornadoLineMax = 255;
 // standing in some value, cannot mislead. Tornado names an area with "Name";
 // files that earlier runs of this program wrote say "Area", and stay as they
 // are.
-bool ReadTornadoLine(WordReader& reader, std::string_view* word,
+void ReadTornadoLine(KeyScanner& scanner, std::string_view word,
                      AreaIndex& index) {
-  if (!FoldsTo(*word, "NAME") && !FoldsTo(*word, "AREA")) return false;
-  ReadIndexName(reader, word, index);
-  return true;
+  if (FoldsTo(word, "NAME") || FoldsTo(word, "AREA")) {
+    ReadIndexName(scanner, index);
+  }
 }
 
 // The download folder is the area's path: the one a block is written with.
 // A block may give more than one, and the first is the area's own.
-bool ReadTornadoPath(WordReader& reader, std::string_view* word,
+bool ReadTornadoPath(KeyScanner& scanner, std::string_view word,
                      AreaIndex& index) {
-  if (!FoldsTo(*word, "DLPATH")) return false;
-  ReadIndexPath(reader, word, index, PathLines::kFirstCounts);
+  if (!FoldsTo(word, "DLPATH")) return false;
+  ReadIndexPath(scanner, index, PathLines::kFirstCounts);
   return true;
 }
 

@@ -9,7 +9,8 @@ namespace {
 
 constexpr std::array<bool, 256> MakeWordChars() {
   std::array<bool, 256> set{};
-  for (int c = 0; c < 256; ++c) set[c] = IsWordByte(static_cast<unsigned char>(c));
+  for (int c = 0; c < 256; ++c)
+    set[c] = IsWordByte(static_cast<unsigned char>(c));
   return set;
 }
 
@@ -65,6 +66,13 @@ void AppendCapped(std::string& to, std::string_view s, Charset charset) {
   size_t room = to.size() >= kShortMax ? 0 : kShortMax - to.size();
   to.append(s.substr(0, room));
   if (s.size() > room && charset == Charset::kUtf8) DropPartialChar(to);
+}
+
+std::string_view CutWord(std::string_view word, Charset charset) {
+  if (word.size() < kShortMax) return word;
+  word = word.substr(0, kShortMax);
+  if (charset == Charset::kUtf8) word = word.substr(0, WholeCharsLength(word));
+  return word;
 }
 
 void CutName(std::string& name, size_t max, Charset charset) {
@@ -253,17 +261,9 @@ std::string_view WordReader::ReadBytesOfWord() {
   return scratch_;
 }
 
-// A word cut at 255 bytes keeps only whole characters.
-std::string_view WordReader::CutWord(std::string_view word) {
-  if (word.size() < kShortMax) return word;
-  word = word.substr(0, kShortMax);
-  if (file_.charset() == Charset::kUtf8) {
-    word = word.substr(0, WholeCharsLength(word));
-  }
-  return word;
+std::string_view WordReader::Next() {
+  return CutWord(ReadBytesOfWord(), file_.charset());
 }
-
-std::string_view WordReader::Next() { return CutWord(ReadBytesOfWord()); }
 
 void WordReader::NextInto(std::string& word) {
   std::string_view read = Next();
@@ -405,7 +405,7 @@ void WordReader::RestOfLine(std::string* out, std::string_view* next) {
                            static_cast<size_t>(word_end - p));
         if (may_cut) {
           if (!first) AppendCapped(joined, " ", set);
-          AppendCapped(joined, CutWord(w), set);
+          AppendCapped(joined, CutWord(w, set), set);
         } else {
           if (!first) joined.push_back(' ');
           joined.append(w);

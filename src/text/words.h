@@ -1,7 +1,7 @@
 // Words, as byte_classes.h tells their bytes; a no-break space in UTF-8 text
-// separates them too, as its byte 0xFF does in code page 866. Keywords are found by folding a word with
-// UpperCase, which knows the Latin letters and the Cyrillic letters of DOS code
-// page 866 (and of UTF-8, for a list in UTF-8).
+// separates them too, as its byte 0xFF does in code page 866. Keywords are
+// found by folding a word with UpperCase, which knows the Latin letters and the
+// Cyrillic letters of DOS code page 866 (and of UTF-8, for a list in UTF-8).
 #ifndef OVX2BBS_TEXT_WORDS_H_
 #define OVX2BBS_TEXT_WORDS_H_
 
@@ -26,6 +26,10 @@ void AppendCapped(std::string& to, std::string_view s, Charset charset);
 // match.
 void CutName(std::string& name, size_t max, Charset charset);
 
+// A word's first 255 bytes, in UTF-8 only whole characters: as much of a word
+// as the readers hand out.
+std::string_view CutWord(std::string_view word, Charset charset);
+
 extern const std::array<bool, 256> WordChars;
 extern const std::array<unsigned char, 256> UpperTable;
 
@@ -42,8 +46,8 @@ constexpr LineStarts MakeLineStarts(std::string_view bytes) {
   return starts;
 }
 
-// Reads a file word by word, keeping the line each word stands on. The one
-// place that counts lines: CR LF, a lone CR and a lone LF each end one.
+// Reads a file word by word, keeping the line each word stands on: CR LF, a
+// lone CR and a lone LF each end one.
 class WordReader {
  public:
   explicit WordReader(InputFile& file) : file_(file) {
@@ -86,7 +90,6 @@ class WordReader {
 
  private:
   std::string_view ReadBytesOfWord();
-  std::string_view CutWord(std::string_view word);
   const unsigned char* PassSeparators(const unsigned char* p,
                                       const unsigned char* end);
   void PassLineEnd(unsigned char c);
