@@ -50,8 +50,14 @@ bool OpensBlock(const BlockKey& key, std::string_view word) {
 // same first word: a file's blocks open with one word again and again.
 class BlockLineCounter {
  public:
-  BlockLineCounter() : asked_(std::size(kLayouts)) {}
+  BlockLineCounter() : asked_(std::size(kLayouts)) {
+    for (const BlockKey& key : BlockKeys()) {
+      for (size_t c = 0; c < any_.size(); ++c)
+        any_[c] = any_[c] || key.first[c];
+    }
+  }
   void Count(std::string_view word, AreaIndex& index) {
+    if (!any_[FirstByte(word)]) return;
     const std::vector<BlockKey>& keys = BlockKeys();
     for (size_t i = 0; i < keys.size(); ++i) {
       const BlockKey& key = keys[i];
@@ -79,6 +85,7 @@ class BlockLineCounter {
     bool known = false;
   };
   std::vector<Asked> asked_;
+  LineStarts any_{};  // the first bytes of every block key
 };
 
 }  // namespace
@@ -163,6 +170,22 @@ void CountBlockLine(std::string_view word, AreaIndex& index) {
   }
 }
 
+namespace {
+
+// The first bytes of the lines the index reads: of the layout's keys, of its
+// path keys for a check, and of every layout's block key.
+LineStarts KeyLineStarts(const TargetLayout& layout, bool checked) {
+  LineStarts starts = layout.key_starts;
+  for (size_t c = 0; c < starts.size(); ++c) {
+    starts[c] = starts[c] || (checked && layout.path_starts[c]);
+    for (const BlockKey& key : BlockKeys())
+      starts[c] = starts[c] || key.first[c];
+  }
+  return starts;
+}
+
+}  // namespace
+
 Status ReadIndexLines(InputFile& file, const TargetLayout& layout,
                       AreaIndex& index) {
   index.block_lines.assign(std::size(kLayouts), 0);
@@ -171,13 +194,8 @@ Status ReadIndexLines(InputFile& file, const TargetLayout& layout,
     if (s.ok() && layout.finish_index != nullptr) layout.finish_index(index);
     return s;
   }
-  LineStarts starts = layout.key_starts;
   const bool checked = index.present != nullptr && layout.read_path != nullptr;
-  for (size_t c = 0; c < starts.size(); ++c) {
-    starts[c] = starts[c] || (checked && layout.path_starts[c]);
-    for (const BlockKey& key : BlockKeys())
-      starts[c] = starts[c] || key.first[c];
-  }
+  const LineStarts starts = KeyLineStarts(layout, checked);
   const std::string& own_block_key = BlockKeys()[LayoutNumber(layout)].folded;
   BlockLineCounter blocks;
   KeyScanner scanner(file);

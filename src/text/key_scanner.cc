@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/byte_classes.h"
+#include "text/byte_runs.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ void KeyScanner::TakeWindow() {
   if (marked_) end_ = static_cast<const unsigned char*>(mark);
   cr_ = Find(at_, kCr);
   lf_ = Find(at_, kLf);
+  const unsigned char* stop = std::min(cr_, lf_);
+  if (first_line_end_ == LineEnd::kUnknown && stop < end_) {
+    first_line_end_ = *stop == kLf ? LineEnd::kLf : LineEnd::kCrLf;
+  }
   if (cr_ended_window_ && at_ < end_ && *at_ == kLf) ++at_;
   cr_ended_window_ = false;
 }
@@ -92,9 +97,6 @@ bool KeyScanner::PassLine() {
 void KeyScanner::PassLineEnd() {
   const unsigned char c = *at_++;
   ++line_;
-  if (first_line_end_ == LineEnd::kUnknown) {
-    first_line_end_ = c == kLf ? LineEnd::kLf : LineEnd::kCrLf;
-  }
   if (c != kCr) return;
   if (at_ == end_) {
     cr_ended_window_ = true;
@@ -143,6 +145,30 @@ std::string_view KeyScanner::NextOnLine() {
   return ReadWord();
 }
 
+namespace {
+
+// The words of [p, stop), which hold no line end, joined by single blanks.
+void JoinWords(const unsigned char* p, const unsigned char* stop,
+               std::string* joined) {
+  // Most often they are written so already, a name between quotes.
+  while (p < stop && !IsWordByte(*p)) ++p;
+  const unsigned char* last = stop;
+  while (last > p && !IsWordByte(last[-1])) --last;
+  if (OneBlankApart(p, last)) {
+    joined->assign(Bytes(p, last));
+    return;
+  }
+  for (bool first = true; p < last; first = false) {
+    const unsigned char* word = p;
+    while (p < last && IsWordByte(*p)) ++p;
+    if (!first) joined->push_back(' ');
+    joined->append(Bytes(word, p));
+    while (p < last && !IsWordByte(*p)) ++p;
+  }
+}
+
+}  // namespace
+
 // The rest of the line joined where it lies, when the window holds it and it
 // is shorter than the cap: joined, its words take no more bytes than it, so
 // nothing needs cutting. False, with nothing read, when it is not so.
@@ -153,19 +179,7 @@ bool KeyScanner::JoinInWindow(std::string* joined) {
       std::memchr(at_, kRemarkOpener, static_cast<size_t>(stop - at_));
   if (remark != nullptr) stop = static_cast<const unsigned char*>(remark);
   if (static_cast<size_t>(stop - at_) >= kShortMax) return false;
-  char bytes[kShortMax];
-  char* out = bytes;
-  bool gap = false;
-  for (const unsigned char* p = at_; p < stop; ++p) {
-    if (!IsWordByte(*p)) {
-      gap = out != bytes;
-      continue;
-    }
-    if (gap) *out++ = ' ';
-    gap = false;
-    *out++ = static_cast<char>(*p);
-  }
-  joined->assign(bytes, static_cast<size_t>(out - bytes));
+  JoinWords(at_, stop, joined);
   at_ = stop;
   return true;
 }

@@ -38,7 +38,7 @@ class KeyScanner {
 
   // The line the last line's first word stands on, counted from 1.
   int64_t Line() const { return word_line_; }
-  // The first line end of the data read so far.
+  // The first line end of the data, as far as the windows scanned show it.
   LineEnd FirstLineEnd() const { return first_line_end_; }
   const Status& status() const { return file_.status(); }
 

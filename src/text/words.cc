@@ -82,31 +82,6 @@ void CutName(std::string& name, size_t max, Charset charset) {
   if (!name.empty() && name.back() == ' ') name.pop_back();
 }
 
-namespace {
-
-// True when the bytes, which begin and end with a word's, are words with a
-// single blank between each two.
-bool OneBlankApart(const unsigned char* p, const unsigned char* end) {
-  uint64_t blank_before = 0;  // the byte before these eight was a blank
-  for (; end - p >= 8; p += 8) {
-    uint64_t w = LoadEight(p);
-    uint64_t blanks = MarkEqual(w, ' ');
-    if ((MarkWordEnds(w) & ~blanks) != 0) return false;
-    if ((blanks & (blanks << 8 | blank_before)) != 0) return false;
-    blank_before = blanks >> 56;
-  }
-  bool blank = blank_before != 0;
-  for (; p < end; ++p) {
-    bool is_blank = *p == ' ';
-    if (!is_blank && !WordChars[*p]) return false;
-    if (is_blank && blank) return false;
-    blank = is_blank;
-  }
-  return true;
-}
-
-}  // namespace
-
 // CR LF, a lone CR and a lone LF each end one line.
 void WordReader::PassLineEnd(unsigned char c) {
   bool lf_after_cr = c == kLf && after_cr_;
