@@ -144,6 +144,73 @@ std::string_view SiltWord(std::string_view line, std::string_view* rest) {
   return line.substr(begin, end - begin);
 }
 
+// Where SILT stands in the lines of a block.
+struct SiltState {
+  bool in_area = false;
+  size_t end_line = 0;  // the line of the End that closed the area, from 1
+};
+
+void Misread(BbsReading& reading, size_t line, const char* why) {
+  reading.misread_line = line;
+  reading.why = why;
+}
+
+// Notes what SILT reads of line i; false, the misreading noted, when it is
+// longer than SILT reads as one line.
+bool FitsSiltLine(std::string_view line, size_t i, const SiltState& silt,
+                  BbsReading& reading) {
+  size_t most = silt.in_area ? kMaximusLineMax : kSiltOuterLineMax;
+  reading.line_most.push_back(most);
+  // A "%" in a value is MisreadMaximusValue's to refuse, wherever it stands.
+  reading.value_ends.push_back(silt.in_area ? ";" : nullptr);
+  if (line.size() <= most) return true;
+  Misread(reading, i + 1,
+          silt.in_area ? "SILT reads 119 bytes of a line in an area, and the "
+                         "rest as a line of its own"
+                       : "SILT reads 254 bytes of a line, and the rest as a "
+                         "line of its own");
+  return false;
+}
+
+// A statement outside an area: a remark or blank line passes, the first
+// FileArea opens the area; false, the misreading noted, for any other.
+bool ReadSiltStatement(std::string_view line, size_t i, SiltState& silt,
+                       BbsReading& reading) {
+  std::string_view rest;
+  if (IsOuterRemark(line) || SiltWord(line, &rest).empty()) return true;
+  if (silt.end_line == 0 && FoldsTo(SiltWord(line, &rest), "FILEAREA")) {
+    ++reading.areas;
+    silt.in_area = true;
+    return true;
+  }
+  if (silt.end_line != 0) {
+    Misread(reading, silt.end_line,
+            "SILT ends the area at a line whose first word is End, and reads "
+            "the lines after it as statements");
+  } else {
+    Misread(reading, i + 1, "SILT reads the line as a statement of its own");
+  }
+  return false;
+}
+
+// A line inside the area, cut at its first "%" and its first ";".
+void ReadSiltAreaLine(std::string_view line, size_t i, SiltState& silt,
+                      BbsReading& reading) {
+  line = line.substr(0, line.find('%'));
+  line = line.substr(0, line.find(';'));
+  std::string_view rest;
+  std::string_view key = SiltWord(line, &rest);
+  if (FoldsTo(key, "END")) {
+    silt.in_area = false;
+    silt.end_line = i + 1;
+  } else if (FoldsTo(key, "DESC") || FoldsTo(key, "DESCRIPTION")) {
+    // Blanks SILT keeps after a description show as nothing.
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
+      rest.remove_suffix(1);
+    reading.name = rest;
+  }
+}
+
 // SILT reads statements outside areas, "FileArea <name>" among them, which
 // reads the lines of that area up to a line whose first word is "End"
 // (ParseFileArea and VerbParse): each cut at its first "%" and its first
@@ -151,48 +218,13 @@ std::string_view SiltWord(std::string_view line, std::string_view* rest) {
 // area. After that End, a line is a statement again ("Include" reads another
 // file).
 void ReadAsSilt(std::span<const std::string> lines, BbsReading& reading) {
-  bool in_area = false;
-  size_t end_line = 0;
+  SiltState silt;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string_view line = lines[i];
-    size_t most = in_area ? kMaximusLineMax : kSiltOuterLineMax;
-    reading.line_most.push_back(most);
-    // A "%" in a value is MisreadMaximusValue's to refuse, wherever it stands.
-    reading.value_ends.push_back(in_area ? ";" : nullptr);
-    if (line.size() > most) {
-      reading.misread_line = i + 1;
-      reading.why = in_area ? "SILT reads 119 bytes of a line in an area, and "
-                              "the rest as a line of its own"
-                            : "SILT reads 254 bytes of a line, and the rest as "
-                              "a line of its own";
+    if (!FitsSiltLine(lines[i], i, silt, reading)) return;
+    if (silt.in_area) {
+      ReadSiltAreaLine(lines[i], i, silt, reading);
+    } else if (!ReadSiltStatement(lines[i], i, silt, reading)) {
       return;
-    }
-    std::string_view rest;
-    if (!in_area) {
-      if (IsOuterRemark(line) || SiltWord(line, &rest).empty()) continue;
-      if (end_line == 0 && FoldsTo(SiltWord(line, &rest), "FILEAREA")) {
-        ++reading.areas;
-        in_area = true;
-        continue;
-      }
-      reading.misread_line = end_line != 0 ? end_line : i + 1;
-      reading.why = end_line != 0
-                        ? "SILT ends the area at a line whose first word is "
-                          "End, and reads the lines after it as statements"
-                        : "SILT reads the line as a statement of its own";
-      return;
-    }
-    line = line.substr(0, line.find('%'));
-    line = line.substr(0, line.find(';'));
-    std::string_view key = SiltWord(line, &rest);
-    if (FoldsTo(key, "END")) {
-      in_area = false;
-      end_line = i + 1;
-    } else if (FoldsTo(key, "DESC") || FoldsTo(key, "DESCRIPTION")) {
-      // Blanks SILT keeps after a description show as nothing.
-      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
-        rest.remove_suffix(1);
-      reading.name = rest;
     }
   }
 }
