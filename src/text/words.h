@@ -90,12 +90,12 @@ class WordReader {
 
  private:
   std::string_view ReadBytesOfWord();
+  bool PassToWord();
+  bool PassBlanks();
   const unsigned char* PassSeparators(const unsigned char* p,
                                       const unsigned char* end);
   void PassLineEnd(unsigned char c);
-  void SkipRestOfLine();
-  const unsigned char* FindLineStopAhead(const unsigned char* p,
-                                         const unsigned char* end);
+  void PassWordEnd(unsigned char c);
 
   InputFile& file_;
   std::string scratch_;     // a word that had to be copied
@@ -105,16 +105,6 @@ class WordReader {
   int64_t line_ = 1;       // the line the reader stands on
   bool after_cr_ = false;  // the last byte passed over was a CR
   int64_t word_line_ = 0;
-  // Where in the file the next CR, LF and 0x1A stand, as far as looked for:
-  // none of that byte in [from, at), and it stands at at when found (else at
-  // is where the window it was looked for in ended). When lines are passed
-  // over whole, each byte is looked for once, not once per line.
-  struct StopAhead {
-    int64_t from = -1;
-    int64_t at = -1;
-    bool found = false;
-  };
-  StopAhead stops_ahead_[3];
 };
 
 // In code page 866 the Latin and Cyrillic letters are folded; in UTF-8 the
