@@ -47,13 +47,18 @@ const char* BlockName(std::string_view tag, std::string* key) {
   return nullptr;
 }
 
+// SILT ends an area at the first line whose first word is End, a "%" on it
+// beginning a remark.
+bool EndsArea(std::string_view word) {
+  return word.size() >= 3 && FoldsTo(word.substr(0, 3), "END") &&
+         (word.size() == 3 || word[3] == '%');
+}
+
 // Keys count only where they open a line, so the "% `Desc' specifies ..."
 // remarks of real control files, or a name holding "Download", cannot mislead.
 void ReadMaximusLine(KeyScanner& scanner, std::string_view word,
                      AreaIndex& index) {
-  // SILT ends an area at the first line whose first word is End, a "%" on
-  // it beginning a remark.
-  if (FoldsTo(word.substr(0, word.find('%')), "END")) {
+  if (EndsArea(word)) {
     index.open_block_line = 0;
     return;
   }

@@ -155,6 +155,11 @@ bool WordReader::PassToWord() {
 // Passes over separators and line ends across windows: false when no byte
 // is left.
 bool WordReader::PassBlanks() {
+  // The separator after the last word went with it: most often the next one
+  // begins right here.
+  if (file_.pos() < file_.len() && IsWordByte(file_.window()[file_.pos()])) {
+    return true;
+  }
   while (file_.Fill()) {
     const unsigned char* base = file_.window();
     const unsigned char* end = base + file_.len();
@@ -286,9 +291,12 @@ void FoldInto(std::string& folded, std::string_view s, Charset charset) {
   }
   // Code page 437's letters above 0x7F are not told apart by case where its
   // BBS compares names (stricmp): only the ASCII ones are folded.
-  const bool ascii_only = charset == Charset::kCp437;
-  for (char& c : folded) {
-    unsigned char b = static_cast<unsigned char>(c);
-    if (!ascii_only || b < 0x80) c = static_cast<char>(UpperTable[b]);
+  if (charset == Charset::kCp437) {
+    for (char& c : folded) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return;
   }
+  for (char& c : folded)
+    c = static_cast<char>(UpperTable[static_cast<unsigned char>(c)]);
 }
