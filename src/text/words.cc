@@ -155,11 +155,6 @@ bool WordReader::PassToWord() {
 // Passes over separators and line ends across windows: false when no byte
 // is left.
 bool WordReader::PassBlanks() {
-  // The separator after the last word went with it: most often the next one
-  // begins right here.
-  if (file_.pos() < file_.len() && IsWordByte(file_.window()[file_.pos()])) {
-    return true;
-  }
   while (file_.Fill()) {
     const unsigned char* base = file_.window();
     const unsigned char* end = base + file_.len();
@@ -188,7 +183,11 @@ void WordReader::PassWordEnd(unsigned char c) {
 // window's end, or whose ";" makes the window move on, is copied into
 // scratch, its first 255 bytes.
 std::string_view WordReader::ReadBytesOfWord() {
-  if (!PassToWord()) return {};
+  // The separator after the last word went with it: most often the next one
+  // begins right here.
+  const bool at_word =
+      file_.pos() < file_.len() && IsWordByte(file_.window()[file_.pos()]);
+  if (!at_word && !PassToWord()) return {};
   word_began_line_ = line_fresh_;
   word_line_ = line_;
   line_fresh_ = false;
