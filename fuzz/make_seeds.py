@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Seed corpora for the fuzzers, made from the test fixtures and the example.
 
-usage: make_seeds.py OUT_DIR   (writes OUT_DIR/words, OUT_DIR/run and OUT_DIR/list)
+usage: make_seeds.py OUT_DIR   (writes OUT_DIR/words, OUT_DIR/run, OUT_DIR/list and OUT_DIR/index)
 """
 import itertools
 import os
@@ -16,6 +16,12 @@ texts = [p.read_bytes() for p in files]
 (out / "words").mkdir(parents=True, exist_ok=True)
 for i, data in enumerate(texts):
     (out / "words" / f"seed{i}").write_bytes(data)
+
+# An index's input: a byte of how it is read (bit 0 Maximus, 1 a check, 2 names
+# by tag, 3 a short name cut, 4 UTF-8 names), the file.
+(out / "index").mkdir(parents=True, exist_ok=True)
+for i, (data, how) in enumerate(itertools.product(texts, (0, 1, 3, 7, 26, 31))):
+    (out / "index" / f"seed{i}").write_bytes(bytes([how]) + data[:16384])
 
 # A run's input: target layout (0 Tornado, 1 Maximus, 2 Synchronet), source length (2 bytes, little endian), source, target.
 # Sources are cut to what the length can say.

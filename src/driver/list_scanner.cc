@@ -40,7 +40,7 @@ void ListScanner::BeginWord() {
 }
 
 bool ListScanner::Hand(std::string_view word) {
-  word_ = word.size() < kShortMax ? word : CappedWord(word, file_.charset());
+  word_ = word.size() < kShortMax ? word : CutWord(word, file_.charset());
   return true;
 }
 

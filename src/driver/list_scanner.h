@@ -58,7 +58,7 @@ class ListScanner {
   void Join(unsigned keywords, Charset charset, std::string* joined);
 
   // The word in hand, as written: its first 255 bytes, in UTF-8 whole
-  // characters (CappedWord), the rest of a longer word passed over. Valid
+  // characters (CutWord), the rest of a longer word passed over. Valid
   // until the next read.
   std::string_view word() const { return word_; }
   ListKeyword keyword() const { return KeywordOf(word_); }

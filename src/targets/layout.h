@@ -17,6 +17,7 @@
 #include "targets/names.h"
 #include "text/area.h"
 #include "text/input_file.h"
+#include "text/key_scanner.h"
 #include "text/target_file.h"
 #include "text/words.h"
 
@@ -130,10 +131,9 @@ struct TargetLayout {
   // The first bytes of the keys read_line looks at: lines beginning otherwise
   // are passed over unread.
   LineStarts key_starts;
-  // Reads into the index the line that *word, its first word, opens. True
-  // when it read on to the first word of the next line (left in *word, empty
-  // at the end); false when the rest of the line is to be passed over.
-  bool (*read_line)(WordReader& reader, std::string_view* word,
+  // Reads into the index the line that word, its first word, opens, reading
+  // on in it as far as it needs; the rest of the line is passed over.
+  void (*read_line)(KeyScanner& scanner, std::string_view word,
                     AreaIndex& index);
   // Once the whole file is read; may be null.
   void (*finish_index)(AreaIndex& index);
@@ -161,12 +161,12 @@ struct TargetLayout {
   // Reads the lines of a block (without their line ends) by the rules of the
   // BBS's own parser.
   void (*read_as_bbs)(std::span<const std::string> lines, BbsReading& reading);
-  // For a check: reads the line *word opens into the path of the area being
+  // For a check: reads the line word opens into the path of the area being
   // read when it is a line that holds its path, as read_line reads (with
   // ReadIndexPath); false when it is none. path_starts: the first bytes of
   // those lines' keys. Null for a layout whose check compares no paths, and
   // for one with read_index, which notes the paths itself (NotePresentPath).
-  bool (*read_path)(WordReader& reader, std::string_view* word,
+  bool (*read_path)(KeyScanner& scanner, std::string_view word,
                     AreaIndex& index);
   LineStarts path_starts;
   // For a block named by the area's tag: sets *key to what the BBS tells
@@ -180,11 +180,14 @@ struct TargetLayout {
 
   // For a file not read as words (an INI file): reads its index from its
   // lines, the block lines of every layout counted too (CountBlockLine);
-  // a failure when the BBS could not read the file at all. Null: the word
-  // reader's loop, with read_line.
+  // a failure when the BBS could not read the file at all. Null: the key
+  // scanner's loop (key_scanner.h), with read_line.
   Status (*read_index)(InputFile& file, AreaIndex& index) = nullptr;
   // Whether a line whose first word is word opens one of the layout's
-  // blocks. Null: when the word is block_key, in any letter case.
+  // blocks: never for a word that begins otherwise than block_key (a letter
+  // in either case), and by the word alone, so that a run of lines of one
+  // word is asked about once. Null: when the word is block_key, in any letter
+  // case.
   bool (*opens_block)(std::string_view word) = nullptr;
   // The charset the layout's BBS takes names in, unless --charset says
   // otherwise. None: as the file's start tells, else the list's.
@@ -212,10 +215,9 @@ Status ReadIndexLines(InputFile& file, const TargetLayout& layout,
                       AreaIndex& index);
 
 // Reads the rest of the line as a name the file holds, cut as the layout
-// keeps it, and counts the line that named it; *word as RestOfLine leaves it.
-// Areas named by their tags are not looked for by these names.
-void ReadIndexName(WordReader& reader, std::string_view* word,
-                   AreaIndex& index);
+// keeps it, and counts the line that named it. Areas named by their tags are
+// not looked for by these names.
+void ReadIndexName(KeyScanner& scanner, AreaIndex& index);
 
 // Which of a block's path lines is the area's path, as its BBS reads them.
 enum class PathLines {
@@ -223,8 +225,7 @@ enum class PathLines {
   kLastCounts,   // Maximus: each one read puts the one before aside
 };
 // Reads the rest of the line as the path of the area being read, for a check.
-void ReadIndexPath(WordReader& reader, std::string_view* word, AreaIndex& index,
-                   PathLines lines);
+void ReadIndexPath(KeyScanner& scanner, AreaIndex& index, PathLines lines);
 // For a check: the area being read is named so (as its key, cut as the
 // layout keeps it), or its block begins.
 void NotePresentName(AreaIndex& index, std::string_view name);

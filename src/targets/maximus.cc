@@ -4,11 +4,6 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-// The number a word is the decimal text of, or 0 when none is: no sign, no
-// leading zero, and short enough that it fits. Blocks are numbered from 1, so 0
-// is never looked for.
 int64_t NumberWritten(std::string_view word) {
   if (word.empty() || word.size() > 18 || word[0] == '0') return 0;
   int64_t n = 0;
@@ -19,6 +14,13 @@ int64_t NumberWritten(std::string_view word) {
   return n;
 }
 
+MaximusNumbers& Numbers(AreaIndex& index) {
+  if (!index.layout_state.has_value()) index.layout_state = MaximusNumbers();
+  return std::any_cast<MaximusNumbers&>(index.layout_state);
+}
+
+namespace {
+
 // The most bytes of a line Maximus's compiler, SILT, reads at a time inside
 // an area (fgets into its PATHLEN buffer), and outside one (MAX_LINE); the
 // rest of a longer line is read as a line of its own.
@@ -26,21 +28,6 @@ constexpr size_t kMaximusLineMax = 119;
 constexpr size_t kSiltOuterLineMax = 254;
 // Maximus copies the name of a user's area into 64 bytes (usr.files).
 constexpr size_t kMaximusAreaNameMax = 63;
-
-// What the Maximus layout keeps of a file: its "Desc" lines and blocks
-// appended, and the numbers after "FileArea" in the file as it was, ascending
-// (only words that some number writes as, so "07" or "Files" are not among
-// them). Every number from areas + 1 below search_from is in use.
-struct MaximusNumbers {
-  int64_t areas = 0;
-  std::vector<int64_t> used;
-  int64_t search_from = 0;
-};
-
-MaximusNumbers& Numbers(AreaIndex& index) {
-  if (!index.layout_state.has_value()) index.layout_state = MaximusNumbers();
-  return std::any_cast<MaximusNumbers&>(index.layout_state);
-}
 
 // Maximus finds an area by its name in any case of its ASCII letters
 // (eqstri); SILT refuses a "." in it (BadDivisionName), which divides a
@@ -60,41 +47,45 @@ const char* BlockName(std::string_view tag, std::string* key) {
   return nullptr;
 }
 
+// SILT ends an area at the first line whose first word is End, a "%" on it
+// beginning a remark.
+bool EndsArea(std::string_view word) {
+  return word.size() >= 3 && FoldsTo(word.substr(0, 3), "END") &&
+         (word.size() == 3 || word[3] == '%');
+}
+
 // Keys count only where they open a line, so the "% `Desc' specifies ..."
 // remarks of real control files, or a name holding "Download", cannot mislead.
-bool ReadMaximusLine(WordReader& reader, std::string_view* word,
+void ReadMaximusLine(KeyScanner& scanner, std::string_view word,
                      AreaIndex& index) {
-  // SILT ends an area at the first line whose first word is End, a "%" on
-  // it beginning a remark.
-  if (FoldsTo(word->substr(0, word->find('%')), "END")) {
+  if (EndsArea(word)) {
     index.open_block_line = 0;
-    return false;
+    return;
   }
-  if (FoldsTo(*word, "DESC") || FoldsTo(*word, "DESCRIPTION")) {
-    ReadIndexName(reader, word, index);
+  if (FoldsTo(word, "DESC") || FoldsTo(word, "DESCRIPTION")) {
+    ReadIndexName(scanner, index);
     ++Numbers(index).areas;
-    return true;
+    return;
   }
-  if (!FoldsTo(*word, "FILEAREA")) return false;
+  if (!FoldsTo(word, "FILEAREA")) return;
   // Inside an area SILT passes over another FileArea line: the area it opens
   // stays open.
-  if (index.open_block_line == 0) index.open_block_line = reader.Line();
-  *word = reader.Next();
-  if (word->empty() || reader.BeganLine()) return true;
+  if (index.open_block_line == 0) index.open_block_line = scanner.Line();
+  word = scanner.NextOnLine();
+  if (word.empty()) return;
   if (index.named_by_tag) {
-    BlockName(*word, &index.name_read);
+    BlockName(word, &index.name_read);
     AddNameLater(index.names, index.name_read);
     if (index.present != nullptr) NotePresentName(index, index.name_read);
   }
-  if (int64_t n = NumberWritten(*word)) Numbers(index).used.push_back(n);
-  return false;
+  if (int64_t n = NumberWritten(word)) Numbers(index).used.push_back(n);
 }
 
 // The download folder is the area's path: the one a block is written with.
-bool ReadMaximusPath(WordReader& reader, std::string_view* word,
+bool ReadMaximusPath(KeyScanner& scanner, std::string_view word,
                      AreaIndex& index) {
-  if (!FoldsTo(*word, "DOWNLOAD")) return false;
-  ReadIndexPath(reader, word, index, PathLines::kLastCounts);
+  if (!FoldsTo(word, "DOWNLOAD")) return false;
+  ReadIndexPath(scanner, index, PathLines::kLastCounts);
   return true;
 }
 
@@ -158,6 +149,73 @@ std::string_view SiltWord(std::string_view line, std::string_view* rest) {
   return line.substr(begin, end - begin);
 }
 
+// Where SILT stands in the lines of a block.
+struct SiltState {
+  bool in_area = false;
+  size_t end_line = 0;  // the line of the End that closed the area, from 1
+};
+
+void Misread(BbsReading& reading, size_t line, const char* why) {
+  reading.misread_line = line;
+  reading.why = why;
+}
+
+// Notes what SILT reads of line i; false, the misreading noted, when it is
+// longer than SILT reads as one line.
+bool FitsSiltLine(std::string_view line, size_t i, const SiltState& silt,
+                  BbsReading& reading) {
+  size_t most = silt.in_area ? kMaximusLineMax : kSiltOuterLineMax;
+  reading.line_most.push_back(most);
+  // A "%" in a value is MisreadMaximusValue's to refuse, wherever it stands.
+  reading.value_ends.push_back(silt.in_area ? ";" : nullptr);
+  if (line.size() <= most) return true;
+  Misread(reading, i + 1,
+          silt.in_area ? "SILT reads 119 bytes of a line in an area, and the "
+                         "rest as a line of its own"
+                       : "SILT reads 254 bytes of a line, and the rest as a "
+                         "line of its own");
+  return false;
+}
+
+// A statement outside an area: a remark or blank line passes, the first
+// FileArea opens the area; false, the misreading noted, for any other.
+bool ReadSiltStatement(std::string_view line, size_t i, SiltState& silt,
+                       BbsReading& reading) {
+  std::string_view rest;
+  if (IsOuterRemark(line) || SiltWord(line, &rest).empty()) return true;
+  if (silt.end_line == 0 && FoldsTo(SiltWord(line, &rest), "FILEAREA")) {
+    ++reading.areas;
+    silt.in_area = true;
+    return true;
+  }
+  if (silt.end_line != 0) {
+    Misread(reading, silt.end_line,
+            "SILT ends the area at a line whose first word is End, and reads "
+            "the lines after it as statements");
+  } else {
+    Misread(reading, i + 1, "SILT reads the line as a statement of its own");
+  }
+  return false;
+}
+
+// A line inside the area, cut at its first "%" and its first ";".
+void ReadSiltAreaLine(std::string_view line, size_t i, SiltState& silt,
+                      BbsReading& reading) {
+  line = line.substr(0, line.find('%'));
+  line = line.substr(0, line.find(';'));
+  std::string_view rest;
+  std::string_view key = SiltWord(line, &rest);
+  if (FoldsTo(key, "END")) {
+    silt.in_area = false;
+    silt.end_line = i + 1;
+  } else if (FoldsTo(key, "DESC") || FoldsTo(key, "DESCRIPTION")) {
+    // Blanks SILT keeps after a description show as nothing.
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
+      rest.remove_suffix(1);
+    reading.name = rest;
+  }
+}
+
 // SILT reads statements outside areas, "FileArea <name>" among them, which
 // reads the lines of that area up to a line whose first word is "End"
 // (ParseFileArea and VerbParse): each cut at its first "%" and its first
@@ -165,48 +223,13 @@ std::string_view SiltWord(std::string_view line, std::string_view* rest) {
 // area. After that End, a line is a statement again ("Include" reads another
 // file).
 void ReadAsSilt(std::span<const std::string> lines, BbsReading& reading) {
-  bool in_area = false;
-  size_t end_line = 0;
+  SiltState silt;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string_view line = lines[i];
-    size_t most = in_area ? kMaximusLineMax : kSiltOuterLineMax;
-    reading.line_most.push_back(most);
-    // A "%" in a value is MisreadMaximusValue's to refuse, wherever it stands.
-    reading.value_ends.push_back(in_area ? ";" : nullptr);
-    if (line.size() > most) {
-      reading.misread_line = i + 1;
-      reading.why = in_area ? "SILT reads 119 bytes of a line in an area, and "
-                              "the rest as a line of its own"
-                            : "SILT reads 254 bytes of a line, and the rest as "
-                              "a line of its own";
+    if (!FitsSiltLine(lines[i], i, silt, reading)) return;
+    if (silt.in_area) {
+      ReadSiltAreaLine(lines[i], i, silt, reading);
+    } else if (!ReadSiltStatement(lines[i], i, silt, reading)) {
       return;
-    }
-    std::string_view rest;
-    if (!in_area) {
-      if (IsOuterRemark(line) || SiltWord(line, &rest).empty()) continue;
-      if (end_line == 0 && FoldsTo(SiltWord(line, &rest), "FILEAREA")) {
-        ++reading.areas;
-        in_area = true;
-        continue;
-      }
-      reading.misread_line = end_line != 0 ? end_line : i + 1;
-      reading.why = end_line != 0
-                        ? "SILT ends the area at a line whose first word is "
-                          "End, and reads the lines after it as statements"
-                        : "SILT reads the line as a statement of its own";
-      return;
-    }
-    line = line.substr(0, line.find('%'));
-    line = line.substr(0, line.find(';'));
-    std::string_view key = SiltWord(line, &rest);
-    if (FoldsTo(key, "END")) {
-      in_area = false;
-      end_line = i + 1;
-    } else if (FoldsTo(key, "DESC") || FoldsTo(key, "DESCRIPTION")) {
-      // Blanks SILT keeps after a description show as nothing.
-      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
-        rest.remove_suffix(1);
-      reading.name = rest;
     }
   }
 }

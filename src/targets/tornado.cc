@@ -14,19 +14,19 @@ constexpr size_t kTornadoLineMax = 255;
 // standing in some value, cannot mislead. Tornado names an area with "Name";
 // files that earlier runs of this program wrote say "Area", and stay as they
 // are.
-bool ReadTornadoLine(WordReader& reader, std::string_view* word,
+void ReadTornadoLine(KeyScanner& scanner, std::string_view word,
                      AreaIndex& index) {
-  if (!FoldsTo(*word, "NAME") && !FoldsTo(*word, "AREA")) return false;
-  ReadIndexName(reader, word, index);
-  return true;
+  if (FoldsTo(word, "NAME") || FoldsTo(word, "AREA")) {
+    ReadIndexName(scanner, index);
+  }
 }
 
 // The download folder is the area's path: the one a block is written with.
 // A block may give more than one, and the first is the area's own.
-bool ReadTornadoPath(WordReader& reader, std::string_view* word,
+bool ReadTornadoPath(KeyScanner& scanner, std::string_view word,
                      AreaIndex& index) {
-  if (!FoldsTo(*word, "DLPATH")) return false;
-  ReadIndexPath(reader, word, index, PathLines::kFirstCounts);
+  if (!FoldsTo(word, "DLPATH")) return false;
+  ReadIndexPath(scanner, index, PathLines::kFirstCounts);
   return true;
 }
 
@@ -93,6 +93,44 @@ size_t ValueMost(std::string_view line, size_t* around) {
   return 0;
 }
 
+// What Tornado reads of a line, kept for the checks of each area's values.
+void NoteTornadoLine(std::string_view line, BbsReading& reading) {
+  size_t around = 0;
+  reading.line_most.push_back(kTornadoLineMax);
+  reading.value_most.push_back(ValueMost(line, &around));
+  reading.around_value.push_back(around);
+  reading.value_ends.push_back(";");
+}
+
+// Why Tornado reads a line of a block (parsed, not empty) as more than a line
+// of its area, or null.
+const char* MisreadTornadoLine(std::string_view line, int64_t areas) {
+  if (line[0] == '#') {
+    return "Tornado reads a line that begins with \"#\" as a directive "
+           "(#include, #define)";
+  }
+  if (line[0] == '{') {
+    return "Tornado reads a line that begins with \"{\" as one for the nodes "
+           "it names ({from-to})";
+  }
+  if (line[0] == '[' && areas > 0) {
+    return "Tornado opens another area at every line that begins with \"[\"";
+  }
+  return nullptr;
+}
+
+// A "Name" line names the area with its value in quotes, and none without.
+void ReadTornadoName(std::string_view line, BbsReading& reading) {
+  size_t blank = OutsideQuotes(line, ' ');
+  if (!FoldsTo(line.substr(0, blank), "NAME")) return;
+  std::string_view value = blank == std::string_view::npos
+                               ? std::string_view()
+                               : TrimmedBlanks(line.substr(blank + 1));
+  bool quoted = value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
+                value.back() == value[0];
+  reading.name = quoted ? value.substr(1, value.size() - 2) : "";
+}
+
 // Tornado's parser reads the lines of the whole file as one stream: a line
 // that begins with "[" opens the next area whatever its section's name (the
 // area reader, rFileArea in UNITS/parse.pas, stops at any section), one that
@@ -104,27 +142,13 @@ size_t ValueMost(std::string_view line, size_t* around) {
 void ReadAsTornado(std::span<const std::string> lines, BbsReading& reading) {
   bool keyed = false;  // a key was read since the area opened
   for (size_t i = 0; i < lines.size(); ++i) {
-    size_t around = 0;
-    reading.line_most.push_back(kTornadoLineMax);
-    reading.value_most.push_back(ValueMost(lines[i], &around));
-    reading.around_value.push_back(around);
-    reading.value_ends.push_back(";");
+    NoteTornadoLine(lines[i], reading);
     const std::string parsed = ParsedLine(lines[i]);
     std::string_view line = parsed;
     if (line.empty()) continue;
-    if (line[0] == '#' || line[0] == '{') {
+    if (const char* why = MisreadTornadoLine(line, reading.areas)) {
       reading.misread_line = i + 1;
-      reading.why = line[0] == '#'
-                        ? "Tornado reads a line that begins with \"#\" as a "
-                          "directive (#include, #define)"
-                        : "Tornado reads a line that begins with \"{\" as one "
-                          "for the nodes it names ({from-to})";
-      return;
-    }
-    if (line[0] == '[' && reading.areas > 0) {
-      reading.misread_line = i + 1;
-      reading.why =
-          "Tornado opens another area at every line that begins with \"[\"";
+      reading.why = why;
       return;
     }
     // Keys before the first section make an area of their own.
@@ -141,14 +165,7 @@ void ReadAsTornado(std::span<const std::string> lines, BbsReading& reading) {
       return;
     }
     keyed = true;
-    size_t blank = OutsideQuotes(line, ' ');
-    if (!FoldsTo(line.substr(0, blank), "NAME")) continue;
-    std::string_view value = blank == std::string_view::npos
-                                 ? std::string_view()
-                                 : TrimmedBlanks(line.substr(blank + 1));
-    bool quoted = value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
-                  value.back() == value[0];
-    reading.name = quoted ? value.substr(1, value.size() - 2) : "";
+    ReadTornadoName(line, reading);
   }
 }
 

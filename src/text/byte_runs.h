@@ -80,4 +80,25 @@ const unsigned char* FindMarked(const unsigned char* p,
   return p;
 }
 
+// True when the bytes, which begin and end with a word's, are words with a
+// single blank between each two: a name as names are written.
+inline bool OneBlankApart(const unsigned char* p, const unsigned char* end) {
+  uint64_t blank_before = 0;  // the byte before these eight was a blank
+  for (; end - p >= 8; p += 8) {
+    uint64_t w = LoadEight(p);
+    uint64_t blanks = MarkEqual(w, ' ');
+    if ((MarkWordEnds(w) & ~blanks) != 0) return false;
+    if ((blanks & (blanks << 8 | blank_before)) != 0) return false;
+    blank_before = blanks >> 56;
+  }
+  bool blank = blank_before != 0;
+  for (; p < end; ++p) {
+    bool is_blank = *p == ' ';
+    if (!is_blank && !IsWordByte(*p)) return false;
+    if (is_blank && blank) return false;
+    blank = is_blank;
+  }
+  return true;
+}
+
 #endif  // OVX2BBS_TEXT_BYTE_RUNS_H_

@@ -1,7 +1,7 @@
 // Words, as byte_classes.h tells their bytes; a no-break space in UTF-8 text
-// separates them too, as its byte 0xFF does in code page 866. Keywords are found by folding a word with
-// UpperCase, which knows the Latin letters and the Cyrillic letters of DOS code
-// page 866 (and of UTF-8, for a list in UTF-8).
+// separates them too, as its byte 0xFF does in code page 866. Keywords are
+// found by folding a word with UpperCase, which knows the Latin letters and the
+// Cyrillic letters of DOS code page 866 (and of UTF-8, for a list in UTF-8).
 #ifndef OVX2BBS_TEXT_WORDS_H_
 #define OVX2BBS_TEXT_WORDS_H_
 
@@ -21,14 +21,14 @@ constexpr size_t kShortMax = 255;
 // only whole characters.
 void AppendCapped(std::string& to, std::string_view s, Charset charset);
 
-// The first 255 bytes of a word, in UTF-8 only whole characters: a word of
-// 255 bytes or more ends with the last whole one.
-std::string_view CappedWord(std::string_view word, Charset charset);
-
 // Cuts a name to at most max bytes, in UTF-8 on a character boundary, and
 // drops a blank left at the cut: read back, the name would lack it and never
 // match.
 void CutName(std::string& name, size_t max, Charset charset);
+
+// A word's first 255 bytes, in UTF-8 only whole characters: as much of a word
+// as the readers hand out.
+std::string_view CutWord(std::string_view word, Charset charset);
 
 extern const std::array<bool, 256> WordChars;
 extern const std::array<unsigned char, 256> UpperTable;
@@ -46,8 +46,8 @@ constexpr LineStarts MakeLineStarts(std::string_view bytes) {
   return starts;
 }
 
-// Reads a file word by word, keeping the line each word stands on. The one
-// place that counts lines: CR LF, a lone CR and a lone LF each end one.
+// Reads a file word by word, keeping the line each word stands on: CR LF, a
+// lone CR and a lone LF each end one.
 class WordReader {
  public:
   explicit WordReader(InputFile& file) : file_(file) {
@@ -90,13 +90,12 @@ class WordReader {
 
  private:
   std::string_view ReadBytesOfWord();
-  std::string_view CutWord(std::string_view word);
+  bool PassToWord();
+  bool PassBlanks();
   const unsigned char* PassSeparators(const unsigned char* p,
                                       const unsigned char* end);
   void PassLineEnd(unsigned char c);
-  void SkipRestOfLine();
-  const unsigned char* FindLineStopAhead(const unsigned char* p,
-                                         const unsigned char* end);
+  void PassWordEnd(unsigned char c);
 
   InputFile& file_;
   std::string scratch_;     // a word that had to be copied
@@ -106,16 +105,6 @@ class WordReader {
   int64_t line_ = 1;       // the line the reader stands on
   bool after_cr_ = false;  // the last byte passed over was a CR
   int64_t word_line_ = 0;
-  // Where in the file the next CR, LF and 0x1A stand, as far as looked for:
-  // none of that byte in [from, at), and it stands at at when found (else at
-  // is where the window it was looked for in ended). When lines are passed
-  // over whole, each byte is looked for once, not once per line.
-  struct StopAhead {
-    int64_t from = -1;
-    int64_t at = -1;
-    bool found = false;
-  };
-  StopAhead stops_ahead_[3];
 };
 
 // In code page 866 the Latin and Cyrillic letters are folded; in UTF-8 the
