@@ -1,12 +1,14 @@
 #include "targets/synchronet.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "targets/ini_lines.h"
 #include "targets/template.h"
 #include "text/words.h"
 
@@ -23,10 +25,6 @@ constexpr size_t kTagMax = 60;
 constexpr size_t kPathMax = 100;
 // Any other value: INI_MAX_VALUE_LEN, its NUL aside.
 constexpr size_t kValueMax = 1023;
-// The reader (strListReadFile) takes a line with fgets into
-// INI_MAX_LINE_LEN + 1 bytes, so 2048 bytes at a time: the rest of a longer
-// line is read as a line of its own.
-constexpr size_t kLineMax = 2048;
 
 // Synchronet's own FidoNet set-up (exec/init-fidonet.js) names what it makes
 // "FidoNet": a library of that name keeps the file echoes beside it.
@@ -59,19 +57,27 @@ std::string_view Trimmed(std::string_view s) {
 }
 
 // Synchronet compares names with stricmp: ASCII letters only.
-std::string AsciiUpper(std::string_view s) {
-  std::string folded(s);
-  for (char& c : folded) {
+void ToAsciiUpper(std::string& s) {
+  for (char& c : s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+}
+
+void ToAsciiLower(std::string& s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+std::string AsciiUpper(std::string_view s) {
+  std::string folded(s);
+  ToAsciiUpper(folded);
   return folded;
 }
 
 std::string AsciiLower(std::string_view s) {
   std::string folded(s);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  ToAsciiLower(folded);
   return folded;
 }
 
@@ -80,7 +86,17 @@ bool StartsFolded(std::string_view s, std::string_view upper_prefix) {
          FoldsTo(s.substr(0, upper_prefix.size()), upper_prefix);
 }
 
-// A line as xpdev's INI reader takes it apart.
+// A line's first word as the layouts' block keys are looked for: up to a
+// blank or a tab.
+std::string_view FirstWord(std::string_view text) {
+  size_t end = 0;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+  return text.substr(0, end);
+}
+
+// A line as xpdev's INI reader takes it apart: its name and value stand in
+// the line, or for a "key:value" line with escapes in the rooms here, valid
+// until the next line is parsed into it.
 struct IniLine {
   enum class Kind {
     kBlank,
@@ -91,88 +107,94 @@ struct IniLine {
     kOther,    // no "=" or ":": passed over
     kEnd,      // "!eof": the reader goes no further
   };
+  IniLine() = default;
+  IniLine(const IniLine&) = delete;
+  IniLine& operator=(const IniLine&) = delete;
+
   Kind kind = Kind::kBlank;
-  std::string name;  // a "key:value" line's key unescaped
-  std::string value;
-  bool literal = false;  // "key:value", which keeps blanks and takes escapes
+  std::string_view name;  // a "key:value" line's key unescaped
+  std::string_view value;
+  bool literal = false;   // "key:value", which keeps blanks and takes escapes
+  std::string_view rest;  // what follows the "=" or ":", the value unread
+  std::string name_room;
+  std::string value_room;
 };
+
+// The value of a digit in base 10 or 16, or -1.
+int DigitOf(char c, int base) {
+  int digit = c >= '0' && c <= '9'   ? c - '0'
+              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                     : -1;
+  return digit < base ? digit : -1;
+}
+
+// At most `most` digits of the base from s[*i] on, as a byte.
+char DigitsByte(std::string_view s, size_t* i, int base, int most) {
+  unsigned v = 0;
+  for (int d = 0; d < most && *i < s.size(); ++d) {
+    int digit = DigitOf(s[*i], base);
+    if (digit < 0) break;
+    v = v * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+    ++*i;
+  }
+  return static_cast<char>(v & 0xFF);
+}
+
+// The byte an escape makes, s[*i] the byte after its backslash; *i is left
+// past the escape.
+char EscapedByte(std::string_view s, size_t* i) {
+  const char c = s[*i];
+  if (c >= '0' && c <= '9') return DigitsByte(s, i, 10, 3);
+  ++*i;
+  if (c == 'x') return DigitsByte(s, i, 16, 2);
+  const char* kFrom = "eabfnrtv";
+  const char* kTo = "\x1B\a\b\f\n\r\t\v";
+  const char* at = std::strchr(kFrom, c);
+  return at != nullptr && c != '\0' ? kTo[at - kFrom] : c;
+}
 
 // A "key:value" line's key and value as c_unescape_str reads them: \x and
 // two hex digits at most, \ and three decimal digits at most, \e \a \b
 // \f \n \r \t \v, any other byte as itself. A NUL it makes (\0, \x00,
-// a \ at the end) ends the C string.
-std::string Unescaped(std::string_view s) {
-  auto hex = [](char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : -1;
-  };
-  std::string out;
+// a \ at the end) ends the C string. s holds no NUL (a line is a C string):
+// without a backslash it is its own reading.
+std::string_view Unescaped(std::string_view s, std::string& room) {
+  if (s.find('\\') == std::string_view::npos) return s;
+  room.clear();
   size_t i = 0;
   while (i < s.size()) {
     char c = s[i++];
     if (c == '\\') {
       if (i == s.size()) break;
-      c = s[i++];
-      if (c == 'x') {
-        unsigned v = 0;
-        for (int d = 0; d < 2 && i < s.size() && hex(s[i]) >= 0; ++d) {
-          v = v * 16 + static_cast<unsigned>(hex(s[i++]));
-        }
-        c = static_cast<char>(v);
-      } else if (c >= '0' && c <= '9') {
-        unsigned v = static_cast<unsigned>(c - '0');
-        for (int d = 1; d < 3 && i < s.size() && s[i] >= '0' && s[i] <= '9';
-             ++d) {
-          v = (v * 10 + static_cast<unsigned>(s[i++] - '0')) & 0xFF;
-        }
-        c = static_cast<char>(v);
-      } else {
-        const char* kFrom = "eabfnrtv";
-        const char* kTo = "\x1B\a\b\f\n\r\t\v";
-        const char* at = std::strchr(kFrom, c);
-        if (at != nullptr && c != '\0') c = kTo[at - kFrom];
-      }
+      c = EscapedByte(s, &i);
     }
     if (c == '\0') break;
-    out += c;
+    room += c;
   }
-  return out;
+  return room;
 }
 
-// key_name, section_name, is_eof and clean_value of xpdev/ini_file.c. The
-// value's room is kept from one line to the next.
-void ParseIniLine(std::string_view line, IniLine& out) {
-  out.kind = IniLine::Kind::kBlank;
-  out.name.clear();
-  out.value.clear();
-  out.literal = false;
-  if (!line.empty() && line[0] == '!' && FoldsTo(TrimmedEnd(line), "!EOF")) {
-    out.kind = IniLine::Kind::kEnd;
+bool IsEndLine(std::string_view line) {
+  return !line.empty() && line[0] == '!' && FoldsTo(TrimmedEnd(line), "!EOF");
+}
+
+// section_name: p begins with "[".
+void ParseSection(std::string_view p, IniLine& out) {
+  size_t close = p.rfind(']');
+  if (close == std::string_view::npos) {
+    out.kind = IniLine::Kind::kBroken;
     return;
   }
-  std::string_view p = TrimmedStart(line);
-  if (p.empty()) return;
-  if (p[0] == ';') {
-    out.kind = IniLine::Kind::kRemark;
-    return;
-  }
-  if (p[0] == '[') {
-    size_t close = p.rfind(']');
-    if (close == std::string_view::npos) {
-      out.kind = IniLine::Kind::kBroken;
-      return;
-    }
-    out.kind = IniLine::Kind::kSection;
-    out.name = Trimmed(p.substr(1, close - 1));
-    return;
-  }
-  size_t equal = p.find('=');
-  size_t colon = p.find(':');
-  size_t at = equal;
-  if (colon != std::string_view::npos &&
-      (equal == std::string_view::npos || colon < equal)) {
+  out.kind = IniLine::Kind::kSection;
+  out.name = Trimmed(p.substr(1, close - 1));
+}
+
+// key_name: the key ends at the first "=", or at a ":" before it.
+void ParseKey(std::string_view p, IniLine& out) {
+  size_t at = p.find('=');
+  size_t colon = p.substr(0, at).find(':');
+  if (colon != std::string_view::npos) {
     at = colon;
     out.literal = true;
   }
@@ -181,26 +203,50 @@ void ParseIniLine(std::string_view line, IniLine& out) {
     return;
   }
   out.kind = IniLine::Kind::kKey;
-  out.name.assign(TrimmedEnd(p.substr(0, at)));
-  if (out.literal) out.name = Unescaped(out.name);
-  std::string_view value = TrimmedStart(p.substr(at + 1));
+  out.name = TrimmedEnd(p.substr(0, at));
+  if (out.literal) out.name = Unescaped(out.name, out.name_room);
+  out.rest = p.substr(at + 1);
+}
+
+// key_name, section_name and is_eof of xpdev/ini_file.c: the line's kind, and
+// a key's name. line holds no NUL.
+void ParseIniKey(std::string_view line, IniLine& out) {
+  out.kind = IniLine::Kind::kBlank;
+  out.name = out.value = out.rest = {};
+  out.literal = false;
+  if (IsEndLine(line)) {
+    out.kind = IniLine::Kind::kEnd;
+    return;
+  }
+  std::string_view p = TrimmedStart(line);
+  if (p.empty()) return;
+  if (p[0] == ';') {
+    out.kind = IniLine::Kind::kRemark;
+  } else if (p[0] == '[') {
+    ParseSection(p, out);
+  } else {
+    ParseKey(p, out);
+  }
+}
+
+// clean_value: a key's value, once its name is known to be wanted.
+void ParseIniValue(IniLine& out) {
+  std::string_view value = TrimmedStart(out.rest);
   if (out.literal) {
     if (!value.empty() && value[0] == '"') {
       value.remove_prefix(1);
       value = value.substr(0, value.rfind('"'));
     }
-    out.value = Unescaped(value);
+    value = Unescaped(value, out.value_room);
   } else {
-    out.value.assign(TrimmedEnd(value));
+    value = TrimmedEnd(value);
   }
-  if (out.value.size() > kValueMax) out.value.resize(kValueMax);
-  out.value.resize(std::min(out.value.size(), out.value.find('\xFF')));
+  out.value = value.substr(0, std::min(kValueMax, value.find('\xFF')));
 }
 
-IniLine ParsedIniLine(std::string_view line) {
-  IniLine out;
-  ParseIniLine(line, out);
-  return out;
+void ParseIniLine(std::string_view line, IniLine& out) {
+  ParseIniKey(line, out);
+  if (out.kind == IniLine::Kind::kKey) ParseIniValue(out);
 }
 
 // What the index keeps of a Synchronet file: its libraries (by name in
@@ -235,159 +281,242 @@ struct DirSection {
   bool has_path = false;
   bool dropped = false;  // no ":" after its library
   int64_t line = 0;
+
+  // Cleared for the next area, keeping the room its values had.
+  void Reset(int64_t at) {
+    library.clear();
+    code.clear();
+    area_tag.clear();
+    name.clear();
+    path.clear();
+    has_name = has_tag = has_path = dropped = false;
+    line = at;
+  }
 };
+
+// Whether a line's first byte (past blanks) may begin some layout's block
+// key, in either case: only such a line can open a block, as the index of
+// a file read as words finds them.
+std::array<bool, 256> BlockKeyStarts() {
+  std::array<bool, 256> starts{};
+  for (const TargetLayout* layout : Layouts()) {
+    const auto first = static_cast<unsigned char>(layout->block_key[0]);
+    for (int c = 0; c < 256; ++c) {
+      starts[c] = starts[c] || UpperTable[c] == UpperTable[first];
+    }
+  }
+  return starts;
+}
+
+// Reads a Synchronet file's index as its loader reads the file: the
+// libraries, the areas of each, and an area whose library no line before it
+// defined once every library is known.
+class IndexReader {
+ public:
+  IndexReader(InputFile& file, AreaIndex& index)
+      : file_(file), index_(index), state_(State(index)), lines_(file) {}
+  Status Read();
+
+ private:
+  enum class In { kNone, kLibrary, kDir };
+  Status ReadLine(std::string_view line);
+  void CountBlock(std::string_view line);
+  void OpenSection(std::string_view name);
+  void OpenLibrary(std::string_view name);
+  void OpenDir(std::string_view name);
+  void ReadKey();
+  void ReadDirKey();
+  std::string_view Value(size_t max);
+  void EndSection();
+  const std::string* PrefixOf(std::string_view library);
+  bool TakeDir(const DirSection& dir);
+  void NoteTag(const DirSection& dir);
+  Status TakeLater();
+
+  InputFile& file_;
+  AreaIndex& index_;
+  SynchronetFile& state_;
+  IniLines lines_;
+  IniLine read_;
+  int64_t number_ = 0;
+  In in_ = In::kNone;
+  DirSection dir_;
+  // Areas whose library no line before them defined.
+  std::vector<DirSection> later_;
+  // The prefix of the library whose section is open, until its first
+  // code_prefix line.
+  std::string* prefix_ = nullptr;
+  bool prefix_read_ = false;
+  std::string scratch_;
+  // The library an area last found, as it named it, and its prefix.
+  std::string last_library_;
+  const std::string* last_prefix_ = nullptr;
+};
+
+Status IndexReader::Read() {
+  std::string_view line;
+  while (lines_.Next(&line)) {
+    ++number_;
+    Status s = ReadLine(line);
+    if (!s.ok()) return s;
+  }
+  EndSection();
+  index_.line_end = lines_.first_end();
+  if (!file_.status().ok()) return file_.status();
+  return TakeLater();
+}
+
+Status IndexReader::ReadLine(std::string_view line) {
+  CountBlock(line);
+  ParseIniKey(line, read_);
+  switch (read_.kind) {
+    // Blocks appended after it would never be read.
+    case IniLine::Kind::kEnd:
+      return Status::Failure("target file has an !eof line", file_.name(),
+                             "line " + std::to_string(number_) +
+                                 ": Synchronet reads nothing after it");
+    // The keys after it are not found in the section.
+    case IniLine::Kind::kBroken:
+      EndSection();
+      break;
+    case IniLine::Kind::kSection:
+      EndSection();
+      OpenSection(read_.name);
+      break;
+    case IniLine::Kind::kKey:
+      ReadKey();
+      break;
+    default:
+      break;
+  }
+  return Status();
+}
+
+void IndexReader::CountBlock(std::string_view line) {
+  static const std::array<bool, 256> kStarts = BlockKeyStarts();
+  std::string_view text = TrimmedStart(line);
+  if (text.empty() || !kStarts[static_cast<unsigned char>(text[0])]) return;
+  CountBlockLine(FirstWord(text), index_);
+}
+
+void IndexReader::OpenSection(std::string_view name) {
+  if (StartsFolded(name, "LIB:")) {
+    OpenLibrary(name.substr(4));
+  } else if (StartsFolded(name, "DIR:")) {
+    OpenDir(name.substr(4));
+  }
+}
+
+void IndexReader::OpenLibrary(std::string_view name) {
+  scratch_.assign(name.substr(0, kLibraryMax));
+  ToAsciiUpper(scratch_);
+  // Of two sections of one library, the loader finds the first.
+  auto [library, added] = state_.prefixes.try_emplace(scratch_);
+  if (!added) return;
+  prefix_ = &library->second;
+  prefix_read_ = false;
+  in_ = In::kLibrary;
+}
+
+void IndexReader::OpenDir(std::string_view name) {
+  dir_.Reset(number_);
+  size_t colon = name.rfind(':');
+  dir_.dropped = colon == std::string_view::npos;
+  dir_.library.assign(name.substr(0, colon));
+  if (!dir_.dropped)
+    dir_.code.assign(name.substr(colon + 1).substr(0, kCodeMax));
+  in_ = In::kDir;
+}
+
+// The loader takes the first line of a key in a section.
+void IndexReader::ReadKey() {
+  if (in_ == In::kDir) {
+    ReadDirKey();
+  } else if (in_ == In::kLibrary && !prefix_read_ &&
+             FoldsTo(read_.name, "CODE_PREFIX")) {
+    prefix_->assign(Value(kCodeMax));
+    prefix_read_ = true;
+  }
+}
+
+void IndexReader::ReadDirKey() {
+  if (FoldsTo(read_.name, "AREA_TAG")) {
+    ++index_.name_lines;
+    if (!dir_.has_tag) dir_.area_tag.assign(Value(kTagMax));
+    dir_.has_tag = true;
+  } else if (!dir_.has_name && FoldsTo(read_.name, "NAME")) {
+    dir_.name.assign(Value(kShortNameMax));
+    dir_.has_name = true;
+  } else if (!dir_.has_path && FoldsTo(read_.name, "PATH")) {
+    dir_.path.assign(Value(kPathMax));
+    dir_.has_path = true;
+  }
+}
+
+// The line's value as the loader keeps it, at most max bytes.
+std::string_view IndexReader::Value(size_t max) {
+  ParseIniValue(read_);
+  return read_.value.substr(0, max);
+}
+
+void IndexReader::EndSection() {
+  if (in_ == In::kDir && !TakeDir(dir_)) later_.push_back(dir_);
+  in_ = In::kNone;
+}
+
+// The code prefix of a library the file defines, or null. Most areas are of
+// the library the one before was of.
+const std::string* IndexReader::PrefixOf(std::string_view library) {
+  if (last_prefix_ != nullptr && library == last_library_) return last_prefix_;
+  std::string folded(library);
+  ToAsciiUpper(folded);
+  auto found = state_.prefixes.find(folded);
+  if (found == state_.prefixes.end()) return nullptr;
+  last_library_.assign(library);
+  last_prefix_ = &found->second;
+  return last_prefix_;
+}
 
 // Takes the area's code as in use and its tag as present; false when its
 // library is not defined (yet).
-bool TakeDir(const DirSection& dir, SynchronetFile& state, AreaIndex& index,
-             std::string& scratch) {
-  auto found = state.prefixes.find(AsciiUpper(dir.library));
-  if (dir.dropped || dir.library.size() > kLibraryMax ||
-      found == state.prefixes.end()) {
-    return false;
-  }
-  scratch.assign(found->second).append(dir.code);
-  AddNameLater(state.codes, AsciiLower(scratch));
-  scratch.assign(dir.area_tag);
-  if (scratch.empty()) {
-    scratch.assign(dir.has_name ? dir.name : dir.code.substr(0, kShortNameMax));
-    std::replace(scratch.begin(), scratch.end(), ' ', '_');
-  }
-  for (char& c : scratch) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  AddNameLater(index.names, scratch);
-  if (index.present != nullptr) {
-    BeginPresentBlock(index);
-    NotePresentName(index, scratch);
-    if (dir.has_path) {
-      NotePresentPath(index, dir.path, PathLines::kFirstCounts);
-    }
-  }
+bool IndexReader::TakeDir(const DirSection& dir) {
+  if (dir.dropped || dir.library.size() > kLibraryMax) return false;
+  const std::string* prefix = PrefixOf(dir.library);
+  if (prefix == nullptr) return false;
+  scratch_.assign(*prefix).append(dir.code);
+  ToAsciiLower(scratch_);
+  AddNameLater(state_.codes, scratch_);
+  NoteTag(dir);
   return true;
 }
 
-// Reads the next line as fgets and the INI reader's truncnl do: up to a LF
-// (at most kLineMax bytes), its CR and LF dropped; the data ends at a 0x1A.
-bool NextLine(InputFile& file, std::string* line, LineEnd* first_end) {
-  line->clear();
-  bool any = false;
-  while (file.Fill()) {
-    const unsigned char* start = file.window() + file.pos();
-    size_t n = std::min(file.len() - file.pos(), kLineMax - line->size());
-    size_t k = 0;
-    while (k < n && start[k] != kLf && start[k] != kEndOfFileMark) ++k;
-    line->append(reinterpret_cast<const char*>(start), k);
-    if (k < n && start[k] == kLf) {
-      file.set_pos(file.pos() + k + 1);
-      if (*first_end == LineEnd::kUnknown) {
-        *first_end = !line->empty() && line->back() == '\r' ? LineEnd::kCrLf
-                                                            : LineEnd::kLf;
-      }
-      while (!line->empty() && (line->back() == '\r')) line->pop_back();
-      return true;
-    }
-    file.set_pos(file.pos() + k);
-    any = any || k > 0;
-    if (k < n) break;  // a 0x1A
-    if (line->size() == kLineMax) return true;
+// An area is found by its tag, or its short name when it has none.
+void IndexReader::NoteTag(const DirSection& dir) {
+  scratch_.assign(dir.area_tag);
+  if (scratch_.empty()) {
+    scratch_.assign(dir.has_name
+                        ? std::string_view(dir.name)
+                        : std::string_view(dir.code).substr(0, kShortNameMax));
+    std::replace(scratch_.begin(), scratch_.end(), ' ', '_');
   }
-  while (!line->empty() && line->back() == '\r') line->pop_back();
-  return any;
+  ToAsciiUpper(scratch_);
+  AddNameLater(index_.names, scratch_);
+  if (index_.present != nullptr) {
+    BeginPresentBlock(index_);
+    NotePresentName(index_, scratch_);
+    if (dir.has_path) {
+      NotePresentPath(index_, dir.path, PathLines::kFirstCounts);
+    }
+  }
 }
 
-Status ReadSynchronetIndex(InputFile& file, AreaIndex& index) {
-  SynchronetFile& state = State(index);
-  // Areas whose library no line before them defined: taken once every
-  // library is known.
-  std::vector<DirSection> later;
-  DirSection dir;
-  std::string scratch;
-  enum class In { kNone, kLibrary, kDir } in = In::kNone;
-  std::string* prefix = nullptr;
-  bool prefix_read = false;
-  std::string line;
-  IniLine read;
-  int64_t number = 0;
-  LineEnd first_end = LineEnd::kUnknown;
-  // Synchronet's reader takes a byte-order mark for bytes of the first line.
-  if (file.Fill() && file.window_offset() == 0 && file.pos() == 3 &&
-      std::memcmp(file.window(), "\xEF\xBB\xBF", 3) == 0) {
-    file.set_pos(0);
-  }
-  auto end_section = [&] {
-    if (in == In::kDir && !TakeDir(dir, state, index, scratch)) {
-      later.push_back(dir);
-    }
-    in = In::kNone;
-  };
-  while (NextLine(file, &line, &first_end)) {
-    ++number;
-    // The reader's C strings end at a NUL.
-    line.resize(std::min(line.size(), line.find('\0')));
-    std::string_view text = TrimmedStart(line);
-    CountBlockLine(text.substr(0, text.find_first_of(" \t")), index);
-    ParseIniLine(line, read);
-    // Blocks appended after it would never be read.
-    if (read.kind == IniLine::Kind::kEnd) {
-      return Status::Failure("target file has an !eof line", file.name(),
-                             "line " + std::to_string(number) +
-                                 ": Synchronet reads nothing after it");
-    }
-    // The keys after it are not found in the section.
-    if (read.kind == IniLine::Kind::kBroken) end_section();
-    if (read.kind == IniLine::Kind::kSection) {
-      end_section();
-      std::string_view name = read.name;
-      if (StartsFolded(name, "LIB:")) {
-        std::string library = AsciiUpper(name.substr(4).substr(0, kLibraryMax));
-        // Of two sections of one library, the loader finds the first.
-        if (state.prefixes.count(library) == 0) {
-          prefix = &state.prefixes[library];
-          prefix_read = false;
-          in = In::kLibrary;
-        }
-      } else if (StartsFolded(name, "DIR:")) {
-        dir = DirSection();
-        dir.line = number;
-        std::string_view rest = name.substr(4);
-        size_t colon = rest.rfind(':');
-        dir.dropped = colon == std::string_view::npos;
-        dir.library = rest.substr(0, colon);
-        if (!dir.dropped) dir.code = rest.substr(colon + 1).substr(0, kCodeMax);
-        in = In::kDir;
-      }
-      continue;
-    }
-    if (read.kind != IniLine::Kind::kKey) continue;
-    // The loader takes the first line of a key in a section.
-    if (in == In::kLibrary && !prefix_read &&
-        FoldsTo(read.name, "CODE_PREFIX")) {
-      *prefix = read.value.substr(0, kCodeMax);
-      prefix_read = true;
-    }
-    if (in != In::kDir) continue;
-    if (FoldsTo(read.name, "AREA_TAG")) {
-      ++index.name_lines;
-      if (!dir.has_tag) dir.area_tag = read.value.substr(0, kTagMax);
-      dir.has_tag = true;
-    } else if (!dir.has_name && FoldsTo(read.name, "NAME")) {
-      dir.name = read.value.substr(0, kShortNameMax);
-      dir.has_name = true;
-    } else if (!dir.has_path && FoldsTo(read.name, "PATH")) {
-      dir.path = read.value.substr(0, kPathMax);
-      dir.has_path = true;
-    }
-  }
-  end_section();
-  index.line_end = first_end;
-  if (!file.status().ok()) return file.status();
-  for (const DirSection& area : later) {
+Status IndexReader::TakeLater() {
+  for (const DirSection& area : later_) {
     // Synchronet drops such an area, and its loader then crashes on an area
     // after it: one appended would take the BBS down.
-    if (TakeDir(area, state, index, scratch)) continue;
+    if (TakeDir(area)) continue;
     return Status::Failure(
-        "target file has an area Synchronet drops", file.name(),
+        "target file has an area Synchronet drops", file_.name(),
         "line " + std::to_string(area.line) + ": [dir:" + area.library +
             (area.dropped ? "] names no library"
                           : ":" + area.code +
@@ -396,6 +525,10 @@ Status ReadSynchronetIndex(InputFile& file, AreaIndex& index) {
         "or remove the area first)");
   }
   return Status();
+}
+
+Status ReadSynchronetIndex(InputFile& file, AreaIndex& index) {
+  return IndexReader(file, index).Read();
 }
 
 bool OpensSynchronetBlock(std::string_view word) {
@@ -483,7 +616,7 @@ bool IsLibraryName(std::string_view name) {
 // placeholder has.
 Status CheckValue(const TemplateCheck& check, size_t i, const IniLine& read,
                   BlockTemplate* plate) {
-  const std::string& value = read.value;
+  const std::string_view value = read.value;
   size_t fixed = value.size();
   struct Room {
     const char* text;
@@ -581,12 +714,13 @@ Status MakeSynchronetTemplate(const std::string& file,
                              "it holds a NUL byte or an end-of-file mark "
                              "(0x1A), which ends what Synchronet reads");
     }
-    if (line.size() > kLineMax) {
+    if (line.size() > kIniLineMax) {
       return check.NotABlock(i,
                              "Synchronet reads 2048 bytes of a line, and the "
                              "rest as a line of its own");
     }
-    IniLine read = ParsedIniLine(line);
+    IniLine read;
+    ParseIniLine(line, read);
     using Kind = IniLine::Kind;
     if (read.kind == Kind::kBlank || read.kind == Kind::kRemark) {
       Status s = AddTemplatePieces(file, i, line, plate);
@@ -600,9 +734,8 @@ Status MakeSynchronetTemplate(const std::string& file,
       if (read.kind != Kind::kSection || !StartsFolded(name, "DIR:") ||
           name.size() < 4 + code.size() ||
           name.substr(name.size() - code.size()) != code) {
-        std::string_view text = TrimmedStart(line);
         AreaIndex other;
-        CountBlockLine(text.substr(0, text.find_first_of(" \t")), other);
+        CountBlockLine(FirstWord(TrimmedStart(line)), other);
         for (size_t k = 0; k < Layouts().size(); ++k) {
           if (other.block_lines[k] == 0 || Layouts()[k] == &kSynchronetLayout) {
             continue;
@@ -712,7 +845,7 @@ const TargetLayout kSynchronetLayout = {
     .end_line = nullptr,
     .name_line = "area_tag={tag}",
     .name_keys = kSynchronetNameKeys,
-    .line_max = kLineMax,
+    .line_max = kIniLineMax,
     // Synchronet's own tools write file.ini with the host's line ends.
     .host_line_ends = true,
     .take_number = nullptr,
