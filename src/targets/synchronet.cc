@@ -10,6 +10,7 @@
 
 #include "targets/ini_lines.h"
 #include "targets/template.h"
+#include "text/byte_runs.h"
 #include "text/words.h"
 
 namespace {
@@ -37,9 +38,9 @@ constexpr const char* kSectionPrefixes[] = {
     "VIEWER:", "TESTER:", "DLEVENT:",      "PROTOCOL:",  "TEXT:",
 };
 
+// isspace in the C locale: a blank, or a tab, LF, VT, FF or CR (9 to 13).
 bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' ||
-         c == '\f';
+  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 std::string_view TrimmedStart(std::string_view s) {
@@ -57,16 +58,27 @@ std::string_view Trimmed(std::string_view s) {
 }
 
 // Synchronet compares names with stricmp: ASCII letters only.
-void ToAsciiUpper(std::string& s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+using FoldTable = std::array<char, 256>;
+
+constexpr FoldTable MakeFoldTable(char from, char to) {
+  FoldTable table{};
+  for (int c = 0; c < 256; ++c) {
+    const char b = static_cast<char>(c);
+    table[c] =
+        b >= from && b < from + 26 ? static_cast<char>(b - from + to) : b;
   }
+  return table;
+}
+
+constexpr FoldTable kAsciiUpper = MakeFoldTable('a', 'A');
+constexpr FoldTable kAsciiLower = MakeFoldTable('A', 'a');
+
+void ToAsciiUpper(std::string& s) {
+  for (char& c : s) c = kAsciiUpper[static_cast<unsigned char>(c)];
 }
 
 void ToAsciiLower(std::string& s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : s) c = kAsciiLower[static_cast<unsigned char>(c)];
 }
 
 std::string AsciiUpper(std::string_view s) {
@@ -81,6 +93,13 @@ std::string AsciiLower(std::string_view s) {
   return folded;
 }
 
+// Copies a value into the room the string has: cheaper than assign, which
+// makes room for any replacement.
+void Keep(std::string& to, std::string_view from) {
+  to.clear();
+  to.append(from);
+}
+
 bool StartsFolded(std::string_view s, std::string_view upper_prefix) {
   return s.size() >= upper_prefix.size() &&
          FoldsTo(s.substr(0, upper_prefix.size()), upper_prefix);
@@ -89,9 +108,12 @@ bool StartsFolded(std::string_view s, std::string_view upper_prefix) {
 // A line's first word as the layouts' block keys are looked for: up to a
 // blank or a tab.
 std::string_view FirstWord(std::string_view text) {
-  size_t end = 0;
-  while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-  return text.substr(0, end);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* end = FindMarked(
+      p, p + text.size(),
+      [](uint64_t w) { return MarkEqual(w, ' ') | MarkEqual(w, '\t'); },
+      [](unsigned char c) { return c == ' ' || c == '\t'; });
+  return text.substr(0, static_cast<size_t>(end - p));
 }
 
 // A line as xpdev's INI reader takes it apart: its name and value stand in
@@ -273,7 +295,7 @@ SynchronetFile& State(AreaIndex& index) {
 struct DirSection {
   std::string library;
   std::string code;
-  std::string area_tag;
+  std::string area_tag;  // in capitals, as the loader tells areas apart
   std::string name;
   std::string path;
   bool has_name = false;
@@ -319,7 +341,7 @@ class IndexReader {
 
  private:
   enum class In { kNone, kLibrary, kDir };
-  Status ReadLine(std::string_view line);
+  bool ReadLine(std::string_view line);
   void CountBlock(std::string_view line);
   void OpenSection(std::string_view name);
   void OpenLibrary(std::string_view name);
@@ -357,8 +379,12 @@ Status IndexReader::Read() {
   std::string_view line;
   while (lines_.Next(&line)) {
     ++number_;
-    Status s = ReadLine(line);
-    if (!s.ok()) return s;
+    // Blocks appended after it would never be read.
+    if (!ReadLine(line)) {
+      return Status::Failure("target file has an !eof line", file_.name(),
+                             "line " + std::to_string(number_) +
+                                 ": Synchronet reads nothing after it");
+    }
   }
   EndSection();
   index_.line_end = lines_.first_end();
@@ -366,15 +392,13 @@ Status IndexReader::Read() {
   return TakeLater();
 }
 
-Status IndexReader::ReadLine(std::string_view line) {
+// False at an !eof line, which ends what the loader reads.
+bool IndexReader::ReadLine(std::string_view line) {
   CountBlock(line);
   ParseIniKey(line, read_);
   switch (read_.kind) {
-    // Blocks appended after it would never be read.
     case IniLine::Kind::kEnd:
-      return Status::Failure("target file has an !eof line", file_.name(),
-                             "line " + std::to_string(number_) +
-                                 ": Synchronet reads nothing after it");
+      return false;
     // The keys after it are not found in the section.
     case IniLine::Kind::kBroken:
       EndSection();
@@ -389,7 +413,7 @@ Status IndexReader::ReadLine(std::string_view line) {
     default:
       break;
   }
-  return Status();
+  return true;
 }
 
 void IndexReader::CountBlock(std::string_view line) {
@@ -408,7 +432,7 @@ void IndexReader::OpenSection(std::string_view name) {
 }
 
 void IndexReader::OpenLibrary(std::string_view name) {
-  scratch_.assign(name.substr(0, kLibraryMax));
+  Keep(scratch_, name.substr(0, kLibraryMax));
   ToAsciiUpper(scratch_);
   // Of two sections of one library, the loader finds the first.
   auto [library, added] = state_.prefixes.try_emplace(scratch_);
@@ -422,9 +446,9 @@ void IndexReader::OpenDir(std::string_view name) {
   dir_.Reset(number_);
   size_t colon = name.rfind(':');
   dir_.dropped = colon == std::string_view::npos;
-  dir_.library.assign(name.substr(0, colon));
+  Keep(dir_.library, name.substr(0, colon));
   if (!dir_.dropped)
-    dir_.code.assign(name.substr(colon + 1).substr(0, kCodeMax));
+    Keep(dir_.code, name.substr(colon + 1).substr(0, kCodeMax));
   in_ = In::kDir;
 }
 
@@ -442,13 +466,16 @@ void IndexReader::ReadKey() {
 void IndexReader::ReadDirKey() {
   if (FoldsTo(read_.name, "AREA_TAG")) {
     ++index_.name_lines;
-    if (!dir_.has_tag) dir_.area_tag.assign(Value(kTagMax));
+    if (!dir_.has_tag) {
+      Keep(dir_.area_tag, Value(kTagMax));
+      ToAsciiUpper(dir_.area_tag);
+    }
     dir_.has_tag = true;
   } else if (!dir_.has_name && FoldsTo(read_.name, "NAME")) {
-    dir_.name.assign(Value(kShortNameMax));
+    Keep(dir_.name, Value(kShortNameMax));
     dir_.has_name = true;
   } else if (!dir_.has_path && FoldsTo(read_.name, "PATH")) {
-    dir_.path.assign(Value(kPathMax));
+    Keep(dir_.path, Value(kPathMax));
     dir_.has_path = true;
   }
 }
@@ -483,7 +510,8 @@ bool IndexReader::TakeDir(const DirSection& dir) {
   if (dir.dropped || dir.library.size() > kLibraryMax) return false;
   const std::string* prefix = PrefixOf(dir.library);
   if (prefix == nullptr) return false;
-  scratch_.assign(*prefix).append(dir.code);
+  Keep(scratch_, *prefix);
+  scratch_.append(dir.code);
   ToAsciiLower(scratch_);
   AddNameLater(state_.codes, scratch_);
   NoteTag(dir);
@@ -492,18 +520,19 @@ bool IndexReader::TakeDir(const DirSection& dir) {
 
 // An area is found by its tag, or its short name when it has none.
 void IndexReader::NoteTag(const DirSection& dir) {
-  scratch_.assign(dir.area_tag);
-  if (scratch_.empty()) {
-    scratch_.assign(dir.has_name
-                        ? std::string_view(dir.name)
-                        : std::string_view(dir.code).substr(0, kShortNameMax));
+  std::string_view tag = dir.area_tag;
+  if (tag.empty()) {
+    Keep(scratch_, dir.has_name
+                       ? std::string_view(dir.name)
+                       : std::string_view(dir.code).substr(0, kShortNameMax));
     std::replace(scratch_.begin(), scratch_.end(), ' ', '_');
+    ToAsciiUpper(scratch_);
+    tag = scratch_;
   }
-  ToAsciiUpper(scratch_);
-  AddNameLater(index_.names, scratch_);
+  AddNameLater(index_.names, tag);
   if (index_.present != nullptr) {
     BeginPresentBlock(index_);
-    NotePresentName(index_, scratch_);
+    NotePresentName(index_, tag);
     if (dir.has_path) {
       NotePresentPath(index_, dir.path, PathLines::kFirstCounts);
     }
@@ -540,7 +569,8 @@ bool OpensSynchronetBlock(std::string_view word) {
 }
 
 const char* TagKey(std::string_view tag, std::string* key) {
-  *key = AsciiUpper(tag);
+  Keep(*key, tag);
+  ToAsciiUpper(*key);
   if (tag.size() > kTagMax) {
     return "Synchronet keeps at most 60 bytes of an area_tag";
   }
