@@ -54,12 +54,6 @@ std::string_view IniLines::EndedByLf(std::string_view line) {
   return WithoutCrs(line);
 }
 
-// The line that stands in the window from pos, as a C string holds it.
-std::string_view IniLines::InWindow(std::string_view line, size_t pos) {
-  if (next_nul_ < pos) next_nul_ = Find(file_.window(), pos, file_.len(), '\0');
-  return line.substr(0, std::min(line.size(), next_nul_ - pos));
-}
-
 bool IniLines::Next(std::string_view* line) {
   held_.clear();
   while (!ended_ && file_.Fill()) {
@@ -73,7 +67,11 @@ bool IniLines::Next(std::string_view* line) {
     file_.set_pos(lf == nullptr ? end : end + 1);
     const std::string_view piece(window + pos, end - pos);
     if (lf != nullptr && held_.empty()) {
-      *line = InWindow(EndedByLf(piece), pos);
+      // As a C string holds it: up to the window's next NUL.
+      if (next_nul_ < pos) {
+        next_nul_ = Find(file_.window(), pos, file_.len(), '\0');
+      }
+      *line = EndedByLf(piece).substr(0, next_nul_ - pos);
       return true;
     }
     held_.append(piece);

@@ -34,7 +34,6 @@ class IniLines {
  private:
   void MarkWindow();
   std::string_view EndedByLf(std::string_view line);
-  std::string_view InWindow(std::string_view line, size_t pos);
 
   InputFile& file_;
   // The bytes of a line that the window's end cuts, gathered.

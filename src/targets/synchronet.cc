@@ -212,18 +212,21 @@ void ParseSection(std::string_view p, IniLine& out) {
   out.name = Trimmed(p.substr(1, close - 1));
 }
 
-// key_name: the key ends at the first "=", or at a ":" before it.
+// key_name: the key ends at the first "=" or ":", and a ":" makes the line
+// a "key:value" one.
 void ParseKey(std::string_view p, IniLine& out) {
-  size_t at = p.find('=');
-  size_t colon = p.substr(0, at).find(':');
-  if (colon != std::string_view::npos) {
-    at = colon;
-    out.literal = true;
-  }
-  if (at == std::string_view::npos) {
+  const auto* start = reinterpret_cast<const unsigned char*>(p.data());
+  const unsigned char* end = start + p.size();
+  const unsigned char* stop = FindMarked(
+      start, end,
+      [](uint64_t w) { return MarkEqual(w, '=') | MarkEqual(w, ':'); },
+      [](unsigned char c) { return c == '=' || c == ':'; });
+  if (stop == end) {
     out.kind = IniLine::Kind::kOther;
     return;
   }
+  const auto at = static_cast<size_t>(stop - start);
+  out.literal = *stop == ':';
   out.kind = IniLine::Kind::kKey;
   out.name = TrimmedEnd(p.substr(0, at));
   if (out.literal) out.name = Unescaped(out.name, out.name_room);
