@@ -284,6 +284,12 @@ struct SynchronetFile {
   // For each code a tag gives, the number its next collision tries first,
   // so that many tags of one code are numbered in one pass, not one each.
   std::map<std::string, int> next_numbers;
+  // The library the blocks are appended to, as the template names it, and
+  // its prefix in lower case; and the room a code is looked up in.
+  std::string block_library;
+  std::string block_prefix;
+  std::string code_key;
+  bool has_block_library = false;
 };
 
 // Held by a pointer, since the set of codes cannot be copied.
@@ -580,11 +586,14 @@ const char* TagKey(std::string_view tag, std::string* key) {
   return nullptr;
 }
 
-void PrepareSynchronetBlock(AreaIndex& index, const BlockTemplate& plate,
-                            const AreaEntry& entry, std::string_view eol,
-                            BlockExtras* extras) {
-  SynchronetFile& state = State(index);
-  extras->before.clear();
+// The prefix of the template's library in lower case; the library's section
+// is put before the block where the file has none.
+const std::string& BlockPrefix(SynchronetFile& state,
+                               const BlockTemplate& plate, std::string_view eol,
+                               BlockExtras* extras) {
+  if (state.has_block_library && state.block_library == plate.library) {
+    return state.block_prefix;
+  }
   std::string library = AsciiUpper(plate.library);
   auto found = state.prefixes.find(library);
   if (found == state.prefixes.end()) {
@@ -592,19 +601,39 @@ void PrepareSynchronetBlock(AreaIndex& index, const BlockTemplate& plate,
     extras->before.append(eol);
     found = state.prefixes.emplace(library, "").first;
   }
-  const std::string prefix = AsciiLower(found->second);
-  const std::string base = SynchronetCode(entry.tag);
-  std::string code = base;
+  state.block_library = plate.library;
+  state.block_prefix = AsciiLower(found->second);
+  state.has_block_library = true;
+  return state.block_prefix;
+}
+
+// Takes the code after the prefix as in use: false when it already was.
+bool TakeCode(SynchronetFile& state, std::string_view prefix,
+              std::string_view code) {
+  Keep(state.code_key, prefix);
+  state.code_key.append(code);
+  ToAsciiLower(state.code_key);
+  return AddName(state.codes, state.code_key) == NameWas::kNew;
+}
+
+void PrepareSynchronetBlock(AreaIndex& index, const BlockTemplate& plate,
+                            const AreaEntry& entry, std::string_view eol,
+                            BlockExtras* extras) {
+  SynchronetFile& state = State(index);
+  extras->before.clear();
+  const std::string& prefix = BlockPrefix(state, plate, eol, extras);
+  std::string& code = extras->code;
+  code = SynchronetCode(entry.tag);
   // A code in use gets "_2", "_3" and on, the base cut to leave room; the
   // first free one is taken.
-  if (AddName(state.codes, prefix + AsciiLower(code)) != NameWas::kNew) {
+  if (!TakeCode(state, prefix, code)) {
+    const std::string base = code;
     int& n = state.next_numbers.try_emplace(prefix + base, 2).first->second;
     do {
       std::string suffix = "_" + std::to_string(n++);
       code = base.substr(0, kCodeMax - suffix.size()) + suffix;
-    } while (AddName(state.codes, prefix + AsciiLower(code)) != NameWas::kNew);
+    } while (!TakeCode(state, prefix, code));
   }
-  extras->code = code;
   extras->short_name = entry.tag;
   CutName(extras->short_name, plate.short_name_max, index.charset);
 }
@@ -848,16 +877,27 @@ constexpr const char* kSynchronetHelp[] = {
 
 }  // namespace
 
-std::string SynchronetCode(std::string_view tag) {
-  std::string code;
-  for (char c : tag.substr(0, kCodeMax)) {
-    auto b = static_cast<unsigned char>(c);
-    bool kept = b > 0x20 && b < 0x7F &&
-                std::strchr("\\/|<>*?+[]:=\";,.%", c) == nullptr;
-    code += !kept                    ? '_'
-            : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20)
-                                     : c;
+namespace {
+
+// What each byte of a tag is in a code.
+constexpr FoldTable MakeCodeBytes() {
+  constexpr std::string_view kDropped = "\\/|<>*?+[]:=\";,.%";
+  FoldTable bytes{};
+  for (int c = 0; c < 256; ++c) {
+    bool kept = c > 0x20 && c < 0x7F &&
+                kDropped.find(static_cast<char>(c)) == std::string_view::npos;
+    bytes[c] = kept ? kAsciiUpper[c] : '_';
   }
+  return bytes;
+}
+
+constexpr FoldTable kCodeBytes = MakeCodeBytes();
+
+}  // namespace
+
+std::string SynchronetCode(std::string_view tag) {
+  std::string code(tag.substr(0, kCodeMax));
+  for (char& c : code) c = kCodeBytes[static_cast<unsigned char>(c)];
   return code;
 }
 
