@@ -73,13 +73,33 @@ constexpr FoldTable MakeFoldTable(char from, char to) {
 constexpr FoldTable kAsciiUpper = MakeFoldTable('a', 'A');
 constexpr FoldTable kAsciiLower = MakeFoldTable('A', 'a');
 
-void ToAsciiUpper(std::string& s) {
-  for (char& c : s) c = kAsciiUpper[static_cast<unsigned char>(c)];
+// Each byte of s as the table has it. Its bytes are taken through a
+// pointer of its own: a byte written may be the string's own size to the
+// compiler, which would then read that again for every byte.
+void Fold(std::string& s, const FoldTable& table) {
+  char* p = s.data();
+  const size_t n = s.size();
+  for (size_t i = 0; i < n; ++i) p[i] = table[static_cast<unsigned char>(p[i])];
 }
 
-void ToAsciiLower(std::string& s) {
-  for (char& c : s) c = kAsciiLower[static_cast<unsigned char>(c)];
+// The ASCII letters of s from first ('a' or 'A') to the other case, eight
+// bytes at a time (a letter's cases differ in the bit 0x20 alone), the last
+// few by the table. The marks are made byte by byte, in any byte order.
+void FoldLetters(std::string& s, unsigned char first, const FoldTable& table) {
+  char* p = s.data();
+  size_t i = 0;
+  for (; s.size() - i >= 8; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    w ^= (MarkAtLeast(w, first) & ~MarkAtLeast(w, first + 26u)) >> 2;
+    std::memcpy(p + i, &w, 8);
+  }
+  for (; i < s.size(); ++i) p[i] = table[static_cast<unsigned char>(p[i])];
 }
+
+void ToAsciiUpper(std::string& s) { FoldLetters(s, 'a', kAsciiUpper); }
+
+void ToAsciiLower(std::string& s) { FoldLetters(s, 'A', kAsciiLower); }
 
 std::string AsciiUpper(std::string_view s) {
   std::string folded(s);
@@ -108,12 +128,8 @@ bool StartsFolded(std::string_view s, std::string_view upper_prefix) {
 // A line's first word as the layouts' block keys are looked for: up to a
 // blank or a tab.
 std::string_view FirstWord(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* end = FindMarked(
-      p, p + text.size(),
-      [](uint64_t w) { return MarkEqual(w, ' ') | MarkEqual(w, '\t'); },
-      [](unsigned char c) { return c == ' ' || c == '\t'; });
-  return text.substr(0, static_cast<size_t>(end - p));
+  std::string_view word = text.substr(0, text.find(' '));
+  return word.substr(0, word.find('\t'));
 }
 
 // A line as xpdev's INI reader takes it apart: its name and value stand in
@@ -897,7 +913,7 @@ constexpr FoldTable kCodeBytes = MakeCodeBytes();
 
 std::string SynchronetCode(std::string_view tag) {
   std::string code(tag.substr(0, kCodeMax));
-  for (char& c : code) c = kCodeBytes[static_cast<unsigned char>(c)];
+  Fold(code, kCodeBytes);
   return code;
 }
 
