@@ -107,7 +107,9 @@ std::string RandomFile(std::mt19937& random) {
       size_t length = kIniLineMax - 3 + random() % 7;
       if (random() % 8 == 0) length = 2 * kIniLineMax + random() % 3;
       std::string run(length, 'a');
-      if (random() % 2 == 0) run[kIniLineMax - 1] = '\r';
+      if (length >= kIniLineMax && random() % 2 == 0) {
+        run[kIniLineMax - 1] = '\r';
+      }
       text += run;
     } else if (pick < 5) {
       text += '\x1A';
