@@ -430,13 +430,16 @@ constexpr ByteMap MapBytes(Charset from, Charset to) {
 constexpr ByteMap kCp866ToCp437 = MapBytes(Charset::kCp866, Charset::kCp437);
 constexpr ByteMap kCp437ToCp866 = MapBytes(Charset::kCp437, Charset::kCp866);
 
-// The first byte above 0x7F from i on, or n.
+// The first byte above 0x7F from i on, or n: eight bytes at a time, and the
+// last few as the eight that end the text where it has eight.
 size_t AsciiEnd(const unsigned char* p, size_t i, size_t n) {
-  return static_cast<size_t>(FindMarked(
-                                 p + i, p + n,
-                                 [](uint64_t w) { return w & kEightHighs; },
-                                 [](unsigned char c) { return c >= 0x80; }) -
-                             p);
+  for (; n - i >= 8; i += 8) {
+    const uint64_t high = LoadEight(p + i) & kEightHighs;
+    if (high != 0) return i + FirstMarked(high);
+  }
+  if (n >= 8 && (LoadEight(p + n - 8) & kEightHighs) == 0) return n;
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
 }
 
 // The first byte from i on that a conversion by the map changes, or n:
