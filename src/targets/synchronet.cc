@@ -774,6 +774,109 @@ Status CheckReadBack(const TemplateCheck& check, const BlockTemplate& plate,
   return Status();
 }
 
+// A line Synchronet reads as the template has it: no byte that ends what it
+// reads, no longer than it reads at once.
+Status CheckLineBytes(const TemplateCheck& check, size_t i,
+                      const std::string& line) {
+  if (line.find('\0') != std::string::npos ||
+      line.find(static_cast<char>(kEndOfFileMark)) != std::string::npos) {
+    return check.NotABlock(i,
+                           "it holds a NUL byte or an end-of-file mark "
+                           "(0x1A), which ends what Synchronet reads");
+  }
+  if (line.size() > kIniLineMax) {
+    return check.NotABlock(i,
+                           "Synchronet reads 2048 bytes of a line, and the "
+                           "rest as a line of its own");
+  }
+  return Status();
+}
+
+// A first line that is none of Synchronet's: another layout's block opening
+// it is named.
+Status NotAnOpening(const TemplateCheck& check, size_t i,
+                    const std::string& line) {
+  AreaIndex other;
+  CountBlockLine(FirstWord(TrimmedStart(line)), other);
+  for (size_t k = 0; k < Layouts().size(); ++k) {
+    if (other.block_lines[k] == 0 || Layouts()[k] == &kSynchronetLayout) {
+      continue;
+    }
+    return Status::Failure(
+        std::string("template holds a ") + Layouts()[k]->title +
+            " block, not a Synchronet one",
+        check.file + ":" + std::to_string(i + 1), "",
+        std::string("(use -") + Layouts()[k]->switches[0] + ")");
+  }
+  return check.NotABlock(i, "its first line must read [dir:LIBRARY:{code}]");
+}
+
+// The first line that is neither blank nor a remark: [dir:LIBRARY:{code}],
+// which names the library.
+Status CheckOpening(const TemplateCheck& check, size_t i,
+                    const std::string& line, const IniLine& read,
+                    BlockTemplate* plate) {
+  std::string_view name = read.name;
+  const std::string_view code = ":{code}";
+  if (read.kind != IniLine::Kind::kSection || !StartsFolded(name, "DIR:") ||
+      name.size() < 4 + code.size() ||
+      name.substr(name.size() - code.size()) != code) {
+    return NotAnOpening(check, i, line);
+  }
+  plate->library = name.substr(4, name.size() - 4 - code.size());
+  if (!IsLibraryName(plate->library)) {
+    return check.NotABlock(
+        i,
+        "a library's name is 1 to 15 bytes of printable ASCII, no "
+        "blank at either end and none of [ ] : ; = { }");
+  }
+  return Status();
+}
+
+// A key's line after the opening: each key once, none made by a
+// placeholder, the name line as the next run reads it, room for the values.
+Status CheckKeyLine(const TemplateCheck& check, size_t i, const IniLine& read,
+                    std::set<std::string>& keys, bool* tagged,
+                    BlockTemplate* plate) {
+  std::string key = AsciiUpper(read.name);
+  if (key.find('{') != std::string::npos) {
+    return check.NotABlock(i,
+                           "a placeholder in a line's key: the area's "
+                           "value would make the key");
+  }
+  if (!keys.insert(key).second) {
+    return check.NotABlock(i, "a second " + std::string(read.name) +
+                                  " line: Synchronet reads only the first");
+  }
+  if (key == "AREA_TAG") {
+    if (read.value != "{tag}" || read.literal) {
+      return check.Fail(i, "template's name line is not as the BBS reads it",
+                        "the rerun finds an area by it: it must read "
+                        "area_tag={tag}");
+    }
+    *tagged = true;
+  }
+  return CheckValue(check, i, read, plate);
+}
+
+// A line after the opening: a key's, or one the block cannot hold.
+Status CheckLaterLine(const TemplateCheck& check, size_t i, const IniLine& read,
+                      std::set<std::string>& keys, bool* tagged,
+                      BlockTemplate* plate) {
+  switch (read.kind) {
+    case IniLine::Kind::kSection:
+    case IniLine::Kind::kBroken:
+      return check.NotABlock(
+          i, "a template is one block: a second line that begins with \"[\"");
+    case IniLine::Kind::kEnd:
+      return check.NotABlock(i, "Synchronet reads no further than !eof");
+    case IniLine::Kind::kOther:
+      return check.NotABlock(i, "Synchronet passes over a line with no \"=\"");
+    default:
+      return CheckKeyLine(check, i, read, keys, tagged, plate);
+  }
+}
+
 Status MakeSynchronetTemplate(const std::string& file,
                               const std::vector<std::string>& lines,
                               BlockTemplate* plate) {
@@ -786,85 +889,20 @@ Status MakeSynchronetTemplate(const std::string& file,
   std::set<std::string> keys;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
-    if (line.find('\0') != std::string::npos ||
-        line.find(static_cast<char>(kEndOfFileMark)) != std::string::npos) {
-      return check.NotABlock(i,
-                             "it holds a NUL byte or an end-of-file mark "
-                             "(0x1A), which ends what Synchronet reads");
-    }
-    if (line.size() > kIniLineMax) {
-      return check.NotABlock(i,
-                             "Synchronet reads 2048 bytes of a line, and the "
-                             "rest as a line of its own");
-    }
+    Status s = CheckLineBytes(check, i, line);
+    if (!s.ok()) return s;
     IniLine read;
     ParseIniLine(line, read);
-    using Kind = IniLine::Kind;
-    if (read.kind == Kind::kBlank || read.kind == Kind::kRemark) {
-      Status s = AddTemplatePieces(file, i, line, plate);
-      if (!s.ok()) return s;
-      continue;
-    }
-    if (opening == lines.size()) {
+    if (read.kind == IniLine::Kind::kBlank ||
+        read.kind == IniLine::Kind::kRemark) {
+      // Blank lines and remarks stand anywhere.
+    } else if (opening == lines.size()) {
       opening = i;
-      std::string_view name = read.name;
-      const std::string_view code = ":{code}";
-      if (read.kind != Kind::kSection || !StartsFolded(name, "DIR:") ||
-          name.size() < 4 + code.size() ||
-          name.substr(name.size() - code.size()) != code) {
-        AreaIndex other;
-        CountBlockLine(FirstWord(TrimmedStart(line)), other);
-        for (size_t k = 0; k < Layouts().size(); ++k) {
-          if (other.block_lines[k] == 0 || Layouts()[k] == &kSynchronetLayout) {
-            continue;
-          }
-          return Status::Failure(
-              std::string("template holds a ") + Layouts()[k]->title +
-                  " block, not a Synchronet one",
-              file + ":" + std::to_string(i + 1), "",
-              std::string("(use -") + Layouts()[k]->switches[0] + ")");
-        }
-        return check.NotABlock(i,
-                               "its first line must read [dir:LIBRARY:{code}]");
-      }
-      plate->library = name.substr(4, name.size() - 4 - code.size());
-      if (!IsLibraryName(plate->library)) {
-        return check.NotABlock(
-            i,
-            "a library's name is 1 to 15 bytes of printable ASCII, no "
-            "blank at either end and none of [ ] : ; = { }");
-      }
-    } else if (read.kind == Kind::kSection || read.kind == Kind::kBroken) {
-      return check.NotABlock(
-          i, "a template is one block: a second line that begins with \"[\"");
-    } else if (read.kind == Kind::kEnd) {
-      return check.NotABlock(i, "Synchronet reads no further than !eof");
-    } else if (read.kind == Kind::kOther) {
-      return check.NotABlock(i, "Synchronet passes over a line with no \"=\"");
+      s = CheckOpening(check, i, line, read, plate);
     } else {
-      std::string key = AsciiUpper(read.name);
-      if (key.find('{') != std::string::npos) {
-        return check.NotABlock(i,
-                               "a placeholder in a line's key: the area's "
-                               "value would make the key");
-      }
-      if (!keys.insert(key).second) {
-        return check.NotABlock(i, "a second " + std::string(read.name) +
-                                      " line: Synchronet reads only the first");
-      }
-      if (key == "AREA_TAG") {
-        if (read.value != "{tag}" || read.literal) {
-          return check.Fail(i,
-                            "template's name line is not as the BBS reads it",
-                            "the rerun finds an area by it: it must read "
-                            "area_tag={tag}");
-        }
-        tagged = true;
-      }
-      Status s = CheckValue(check, i, read, plate);
-      if (!s.ok()) return s;
+      s = CheckLaterLine(check, i, read, keys, &tagged, plate);
     }
-    Status s = AddTemplatePieces(file, i, line, plate);
+    if (s.ok()) s = AddTemplatePieces(file, i, line, plate);
     if (!s.ok()) return s;
   }
   if (opening == lines.size()) {
