@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "e2e.h"
+#include "targets/layout.h"
+#include "targets/synchronet.h"
 
 namespace {
 
@@ -88,7 +90,18 @@ std::string RandomFile(std::mt19937& random) {
       std::string(1, '\0'),
       "[dir:FidoNet:CODE]",
       "[lib:FidoNet]",
+      "[dir:FidoNet:OTHER]",
+      "[DIR:fidonet:code]",
+      "[dir:Later:X]",
+      "[lib:Later]",
+      "[dir:nolibrary]",
+      "[broken",
+      "code_prefix=FN_",
       "area_tag=TAG",
+      "AREA_TAG = tag two ",
+      "name=Short name",
+      "path=C:\\FILES\\X",
+      "path:\"C:\\x41\"",
       "name:a\\x41\\101\\\\",
       "  ; remark",
       "!eof",
@@ -118,6 +131,26 @@ std::string RandomFile(std::mt19937& random) {
     }
   }
   return text;
+}
+
+// What the index of a file.ini holds, as one text: how its reading ended,
+// its line ends and lines counted, each area's name and path.
+std::string IndexRead(const std::string& path, size_t window) {
+  InputFile file(window);
+  if (!file.Open(path, "file").ok()) return "not opened";
+  AreaIndex index;
+  PresentAreas present;
+  index.present = &present;
+  Status s = ReadIndexLines(file, kSynchronetLayout, index);
+  std::string read = s.ok() ? "ok" : s.Line();
+  read += " " + std::to_string(static_cast<int>(index.line_end)) + " " +
+          std::to_string(index.name_lines);
+  for (int64_t lines : index.block_lines) read += " " + std::to_string(lines);
+  for (const PresentAreas::Area& area : present.areas) {
+    read += "\n" + std::string(present.Name(area)) + "|" +
+            std::string(present.Path(area));
+  }
+  return read;
 }
 
 TEST(IniLines, AsGatheredThroughEveryWindow) {
@@ -153,6 +186,65 @@ TEST(IniLines, AsGatheredThroughEveryWindow) {
       const Lines gathered = Gathered(path, window);
       ASSERT_EQ(scanned.lines, gathered.lines);
       ASSERT_EQ(scanned.first_end, gathered.first_end);
+    }
+  }
+}
+
+// A file.ini of areas, most of whose lines the index reads, with hostile
+// bytes between them now and then.
+std::string RandomIni(std::mt19937& random) {
+  const std::vector<std::string> lines = {
+      "[dir:FidoNet:C{n}]",
+      "[DIR:fidonet:c{n}]",
+      "area_tag=T{n}",
+      "AREA_TAG = t{n} ",
+      "area_tag:\"x\\x41{n}\"",
+      "name=Name {n}",
+      "path=C:\\P{n}",
+      "path:C:\\\\Q{n}",
+      "code_prefix=FN_",
+      "; area_tag=R{n}",
+      "",
+      "[lib:Later]",
+      "[dir:Later:L{n}]",
+      "[broken {n}",
+      std::string(kIniLineMax - 9, 'a') + "area_tag=S{n}",
+  };
+  const std::vector<std::string> ends = {"\n", "\r\n", "\r\r\n", "\r"};
+  std::string text;
+  if (random() % 5 == 0) text = "\xEF\xBB\xBF";
+  if (random() % 8 != 0) text += "[lib:FidoNet]\n";
+  const int count = static_cast<int>(random() % 80);
+  for (int i = 0; i < count; ++i) {
+    std::string line = lines[random() % lines.size()];
+    const size_t at = line.find("{n}");
+    if (at != std::string::npos) line.replace(at, 3, std::to_string(i));
+    if (random() % 40 == 0) line.insert(random() % (line.size() + 1), 1, '\0');
+    text += line + ends[random() % ends.size()];
+  }
+  if (random() % 10 == 0) text.insert(random() % (text.size() + 1), "\x1A");
+  return text;
+}
+
+// The index read through small windows is the index read through one: the
+// lines handed out where they lie, or gathered across a window's end, parse
+// alike.
+TEST(IniLines, IndexThroughEveryWindow) {
+  ScratchDir dir;
+  const std::string path = dir / "file.ini";
+  std::mt19937 random(437);
+  for (int i = 0; i < 120; ++i) {
+    std::string text = i % 4 == 0 ? RandomFile(random) : RandomIni(random);
+    WriteBytes(path, text);
+    SCOPED_TRACE(Visible(text.substr(0, 200)));
+    const std::string whole = IndexRead(path, kWindowBytes);
+    // A byte-order mark is found as such, to be read as bytes of the
+    // first line, only where the first window holds more than the mark.
+    const bool marked = text.starts_with("\xEF\xBB\xBF");
+    for (size_t window : {1, 2, 3, 4, 5, 8, 13, 64, 2047, 2049}) {
+      if (marked && window <= 3) continue;
+      SCOPED_TRACE(window);
+      ASSERT_EQ(IndexRead(path, window), whole);
     }
   }
 }
