@@ -18,9 +18,10 @@
 constexpr size_t kIniLineMax = 2048;
 
 // Reads a file's lines from where it stands. A byte-order mark at its start
-// is bytes of the first line to Synchronet, as to this reader. A line is
-// handed out where it lies in the file's window, and copied only when the
-// window's end cuts it.
+// is bytes of the first line to Synchronet, as to this reader (where the
+// first window holds more than the mark: the file passes over one that fills
+// it). A line is handed out where it lies in the file's window, and copied
+// only when the window's end cuts it.
 class IniLines {
  public:
   explicit IniLines(InputFile& file);
