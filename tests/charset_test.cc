@@ -262,6 +262,55 @@ TEST(ConvertText, LongTextAsItsCharacters) {
   }
 }
 
+// Runs of bytes that need no conversion go over whole: wherever a byte that
+// does stands in a long text, before, inside or after a run of eight, the
+// text converts as its characters one by one would.
+TEST(ConvertText, WholeTextAsItsCharacters) {
+  constexpr Charset kCharsets[] = {Charset::kCp866, Charset::kCp437,
+                                   Charset::kUtf8};
+  std::vector<std::string> characters;
+  for (int c = 0; c < 256; ++c) characters.emplace_back(1, char(c));
+  // In UTF-8: a letter, a box-drawing character, one with a substitute, one
+  // with none, a byte of no character and one cut off.
+  const std::vector<std::string> utf8 = {"\xD0\x90",     "\xE2\x95\x90",
+                                         "\xE2\x80\x94", "\xE2\x98\x83",
+                                         "\xFF",         "\xE2"};
+  for (Charset from : kCharsets) {
+    const std::vector<std::string>& odd =
+        from == Charset::kUtf8 ? utf8 : characters;
+    for (Charset to : kCharsets) {
+      for (size_t k = 0; k < odd.size(); ++k) {
+        for (size_t at = 0; at < 19; ++at) {
+          std::string text(19, 'a');
+          text.insert(at, odd[k]);
+          text += odd[(k * 7 + 3) % odd.size()];
+          // A cut-off character is so only at the end.
+          if (from == Charset::kUtf8 && text.back() != '\xE2') text += "z";
+          std::string whole;
+          Substitutions noted_whole;
+          Converted converted =
+              ConvertText(text, from, to, &whole, &noted_whole);
+          std::string pieces;
+          Substitutions noted_pieces;
+          Converted piecewise = Converted::kWhole;
+          auto add = [&](std::string_view piece) {
+            piecewise = Worse(piecewise, ConvertText(piece, from, to, &pieces,
+                                                     &noted_pieces));
+          };
+          add(text.substr(0, at));
+          add(odd[k]);
+          add(std::string_view(text).substr(at + odd[k].size()));
+          SCOPED_TRACE(Visible(text));
+          EXPECT_EQ(Visible(whole), Visible(pieces));
+          EXPECT_EQ(converted, piecewise);
+          EXPECT_EQ(noted_whole.made, noted_pieces.made);
+          EXPECT_EQ(noted_whole.lacking, noted_pieces.lacking);
+        }
+      }
+    }
+  }
+}
+
 TEST(Escaped, ControlBytesOnly) {
   struct {
     const char* name;

@@ -328,6 +328,31 @@ const E2eCase kSynchronetCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Synchronet, testing::ValuesIn(kSynchronetCases),
                          RowName());
 
+// Tags and codes are told apart in the case of their ASCII letters alone,
+// however long: "@" and "[" are no capitals of "`" and "{", in the first
+// eight bytes of a name as in the rest, and so a code of "@" is none of "`".
+// (Each present name is what a fold that took one of them for a letter would
+// make of a new one.)
+const E2eCase kFoldingCases[] = {
+    Row("LettersAlone",
+        "AREA ````````` c:\\1\r\nAREA {{{{{{{{{ c:\\2\r\n"
+        "AREA @@@@@@@@@ c:\\3\r\n",
+        "[lib:FidoNet]\n"
+        "[dir:FidoNet:T1]\narea_tag=@@@@@@@@`\n"
+        "[dir:FidoNet:T2]\narea_tag=````````@\n"
+        "[dir:FidoNet:T3]\narea_tag=[[[[[[[[{\n"
+        "[dir:FidoNet:T4]\narea_tag={{{{{{{{[\n"
+        "[dir:FidoNet:````````@]\narea_tag=C1\n"
+        "[dir:FidoNet:@@@@@@@@`]\narea_tag=C2\n",
+        "+++",
+        Fido("`````````", "`````````", "`````````", "C:\\1", "\n") +
+            Fido("{{{{{{{{{", "{{{{{{{{{", "{{{{{{{{{", "C:\\2", "\n") +
+            Fido("@@@@@@@@@", "@@@@@@@@@", "@@@@@@@@@", "C:\\3", "\n")),
+};
+
+INSTANTIATE_TEST_SUITE_P(Folding, Synchronet, testing::ValuesIn(kFoldingCases),
+                         RowName());
+
 // The bundled example into Synchronet's own stock file.ini: every byte of it
 // kept, its GAMES area (found by its short name) left alone, the Cyrillic
 // area passed over, the rest after the FidoNet library's section.

@@ -1,6 +1,7 @@
 #include "text/charset.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "text/byte_runs.h"
@@ -373,21 +374,84 @@ void AppendUtf8(uint32_t cp, std::string* out) {
 }
 
 // The upper half of a one-byte charset.
-const uint16_t* UpperHalf(Charset charset) {
+constexpr const uint16_t* UpperHalf(Charset charset) {
   return charset == Charset::kCp437 ? kCp437 : kCp866;
 }
+
+// A code point of an upper half and its byte there.
+struct ByteOf {
+  uint32_t code_point;
+  unsigned char byte;
+};
+using SortedHalf = std::array<ByteOf, 128>;
+
+// An upper half in the order of its code points, to look a byte up by one.
+constexpr SortedHalf SortHalf(const uint16_t* half) {
+  SortedHalf sorted{};
+  for (int i = 0; i < 128; ++i) {
+    sorted[i] = {half[i], static_cast<unsigned char>(0x80 + i)};
+  }
+  std::sort(sorted.begin(), sorted.end(),
+            [](ByteOf a, ByteOf b) { return a.code_point < b.code_point; });
+  return sorted;
+}
+
+constexpr SortedHalf kCp866Sorted = SortHalf(kCp866);
+constexpr SortedHalf kCp437Sorted = SortHalf(kCp437);
 
 // The byte of a code point in a one-byte charset, or 0 when it has none. A
 // no-break space becomes a blank: its byte, 0xFF, separates words in code
 // page 866 and ends a value for Synchronet's reader.
-unsigned char SingleByte(uint32_t cp, Charset charset) {
+constexpr unsigned char SingleByte(uint32_t cp, Charset charset) {
   if (cp < 0x80) return static_cast<unsigned char>(cp);
   if (cp == 0xA0) return ' ';
-  const uint16_t* half = UpperHalf(charset);
-  for (int i = 0; i < 128; ++i) {
-    if (half[i] == cp) return static_cast<unsigned char>(0x80 + i);
+  const SortedHalf& half =
+      charset == Charset::kCp437 ? kCp437Sorted : kCp866Sorted;
+  const ByteOf* at =
+      std::lower_bound(half.begin(), half.end(), cp,
+                       [](ByteOf b, uint32_t c) { return b.code_point < c; });
+  return at != half.end() && at->code_point == cp ? at->byte : 0;
+}
+
+// Each byte of one code page as the other holds it: 0 where it lacks the
+// character.
+using ByteMap = std::array<unsigned char, 256>;
+
+constexpr ByteMap MapBytes(Charset from, Charset to) {
+  ByteMap map{};
+  const uint16_t* half = UpperHalf(from);
+  for (int c = 0; c < 256; ++c) {
+    map[c] = c < 0x80 ? static_cast<unsigned char>(c)
+                      : SingleByte(half[c - 0x80], to);
   }
-  return 0;
+  return map;
+}
+
+constexpr ByteMap kCp866ToCp437 = MapBytes(Charset::kCp866, Charset::kCp437);
+constexpr ByteMap kCp437ToCp866 = MapBytes(Charset::kCp437, Charset::kCp866);
+
+// The first byte above 0x7F from i on, or n: eight bytes at a time, and the
+// last few as the eight that end the text where it has eight.
+size_t AsciiEnd(const unsigned char* p, size_t i, size_t n) {
+  for (; n - i >= 8; i += 8) {
+    const uint64_t high = LoadEight(p + i) & kEightHighs;
+    if (high != 0) return i + FirstMarked(high);
+  }
+  if (n >= 8 && (LoadEight(p + n - 8) & kEightHighs) == 0) return n;
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+// The first byte from i on that a conversion by the map changes, or n:
+// ASCII eight bytes at a time, a byte above it by the map (no map: every
+// such byte changes).
+size_t SameUpTo(const unsigned char* p, size_t i, size_t n,
+                const ByteMap* map) {
+  for (;;) {
+    i = AsciiEnd(p, i, n);
+    if (i == n || map == nullptr || (*map)[p[i]] != p[i]) return i;
+    ++i;
+  }
 }
 
 void AppendEscape(unsigned char c, std::string* out) {
@@ -489,61 +553,62 @@ std::string CharacterNamed(uint32_t code_point) {
 
 namespace {
 
-// Appends the run of ASCII bytes of text from at on, the same in every
-// charset, whole: where the run ends.
-size_t AppendAscii(std::string_view text, size_t at, std::string* out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* end = FindMarked(
-      p + at, p + text.size(), [](uint64_t w) { return w & kEightHighs; },
-      [](unsigned char c) { return c >= 0x80; });
-  const size_t stop = static_cast<size_t>(end - p);
-  out->append(text.data() + at, stop - at);
-  return stop;
+// A character into a one-byte charset that lacks it: its substitute, or a
+// "?" (false) when the charset holds none.
+bool PutSubstitute(uint32_t cp, Charset to, std::string* out,
+                   Substitutions* noted) {
+  std::string substitute;
+  if (SubstituteOf(cp, to, &substitute)) {
+    *out += substitute;
+    if (noted != nullptr) Note(noted->made, cp);
+    return true;
+  }
+  *out += '?';
+  if (noted != nullptr) Note(noted->lacking, cp);
+  return false;
 }
 
-}  // namespace
-
-Converted ConvertText(std::string_view text, Charset from, Charset to,
-                      std::string* out, Substitutions* noted) {
-  Converted result = Converted::kWhole;
-  if (from != Charset::kUtf8) {
-    if (to == from) {
-      out->append(text.data(), text.size());
-      return Converted::kWhole;
-    }
-    const uint16_t* half = UpperHalf(from);
-    std::string substitute;
-    for (size_t i = 0; i < text.size();) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
-      if (c < 0x80) {
-        i = AppendAscii(text, i, out);
-        continue;
-      }
-      ++i;
-      const uint32_t cp = half[c - 0x80];
-      if (to == Charset::kUtf8) {
-        AppendUtf8(cp, out);
-      } else if (unsigned char b = SingleByte(cp, to)) {
-        *out += static_cast<char>(b);
-      } else if (SubstituteOf(cp, to, &substitute)) {
-        *out += substitute;
-        if (noted != nullptr) Note(noted->made, cp);
-      } else {
-        *out += '?';
-        if (noted != nullptr) Note(noted->lacking, cp);
-        result = Converted::kLacking;
-      }
-    }
-    return result;
+// Runs of bytes that are the same in both charsets (ASCII always, and in the
+// other code page the box-drawing bytes) go over whole.
+Converted FromCodePage(std::string_view text, Charset from, Charset to,
+                       std::string* out, Substitutions* noted) {
+  if (to == from) {
+    out->append(text.data(), text.size());
+    return Converted::kWhole;
   }
+  const ByteMap* map = to == Charset::kUtf8      ? nullptr
+                       : from == Charset::kCp437 ? &kCp437ToCp866
+                                                 : &kCp866ToCp437;
+  const uint16_t* half = UpperHalf(from);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  Converted result = Converted::kWhole;
+  for (size_t i = 0;;) {
+    const size_t same = SameUpTo(p, i, text.size(), map);
+    out->append(text.data() + i, same - i);
+    if (same == text.size()) return result;
+    const unsigned char c = p[same];
+    const uint32_t cp = half[c - 0x80];
+    if (map == nullptr) {
+      AppendUtf8(cp, out);
+    } else if ((*map)[c] != 0) {
+      *out += static_cast<char>((*map)[c]);
+    } else if (!PutSubstitute(cp, to, out, noted)) {
+      result = Converted::kLacking;
+    }
+    i = same + 1;
+  }
+}
+
+Converted FromUtf8(std::string_view text, Charset to, std::string* out,
+                   Substitutions* noted) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
-  std::string substitute;
-  for (size_t i = 0; i < n;) {
-    if (p[i] < 0x80) {
-      i = AppendAscii(text, i, out);
-      continue;
-    }
+  Converted result = Converted::kWhole;
+  for (size_t i = 0;;) {
+    const size_t ascii = AsciiEnd(p, i, n);
+    out->append(text.data() + i, ascii - i);
+    if (ascii == n) return result;
+    i = ascii;
     uint32_t cp = 0;
     size_t len = 1;
     // A character cut off by the end of the text is no character.
@@ -557,17 +622,20 @@ Converted ConvertText(std::string_view text, Charset from, Charset to,
       out->append(text.substr(i, len));
     } else if (unsigned char b = SingleByte(cp, to)) {
       *out += static_cast<char>(b);
-    } else if (SubstituteOf(cp, to, &substitute)) {
-      *out += substitute;
-      if (noted != nullptr) Note(noted->made, cp);
-    } else {
-      *out += '?';
-      if (noted != nullptr) Note(noted->lacking, cp);
-      if (result == Converted::kWhole) result = Converted::kLacking;
+    } else if (!PutSubstitute(cp, to, out, noted) &&
+               result == Converted::kWhole) {
+      result = Converted::kLacking;
     }
     i += len;
   }
-  return result;
+}
+
+}  // namespace
+
+Converted ConvertText(std::string_view text, Charset from, Charset to,
+                      std::string* out, Substitutions* noted) {
+  return from == Charset::kUtf8 ? FromUtf8(text, to, out, noted)
+                                : FromCodePage(text, from, to, out, noted);
 }
 
 std::string Escaped(std::string_view text, Charset charset) {
