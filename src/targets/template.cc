@@ -387,6 +387,37 @@ void Count(BlockTemplate::Part part, BlockTemplate::Held& held) {
   }
 }
 
+// Keeps a line that some area's values could make the BBS misread, as its
+// reading of the sample area tells its limits.
+void KeepLineMeasured(BlockTemplate::Line& line, size_t index, const char* ends,
+                      const std::vector<std::string>& lines,
+                      const BbsReading& reading, const TargetLayout& layout,
+                      const TemplateValues& sample, BlockTemplate* plate) {
+  auto told = [&](const std::vector<size_t>& of, size_t otherwise) {
+    return index < of.size() ? of[index] : otherwise;
+  };
+  line.most = told(reading.line_most, layout.line_max);
+  line.value_most = told(reading.value_most, 0);
+  // The sample's values after the value took from what stood around it.
+  if (line.value_most > 0) {
+    line.around_value =
+        told(reading.around_value, 0) -
+        BytesOf(line.after_value, sample, NumberBytes(sample.number));
+  }
+  const BlockTemplate::Held& held = line.held;
+  line.value_ends =
+      held.paths + held.file_lists + held.tags > 0 ? ends : nullptr;
+  size_t widest = line.fixed + WidestBytes(held, plate->name_max);
+  bool holds_values = widest > line.fixed;
+  // A line of the template's own text alone reads as the sample's did.
+  if ((line.most > 0 && holds_values && widest > line.most) ||
+      (line.value_most > 0 && holds_values) || line.value_ends != nullptr) {
+    line.shown = Shown(lines[index]);
+    plate->measures_number = plate->measures_number || held.numbers > 0;
+    plate->measured.push_back(std::move(line));
+  }
+}
+
 // Keeps the lines that some area's values could make the BBS misread, as
 // its reading of the sample area tells their limits: a line longer than it
 // reads, a value longer than it keeps, a path or tag in a line that it cuts
@@ -399,9 +430,6 @@ void Measure(const std::vector<std::string>& lines, const BbsReading& reading,
   BlockTemplate::Line line;
   size_t index = 0;  // of the line
   bool in_remark = false;
-  auto told = [&](const std::vector<size_t>& of, size_t otherwise) {
-    return index < of.size() ? of[index] : otherwise;
-  };
   for (const BlockTemplate::Piece& piece : plate->pieces) {
     const char* ends =
         index < reading.value_ends.size() ? reading.value_ends[index] : nullptr;
@@ -411,37 +439,109 @@ void Measure(const std::vector<std::string>& lines, const BbsReading& reading,
       in_remark =
           in_remark || (ends != nullptr &&
                         piece.text.find_first_of(ends) != std::string::npos);
-      continue;
-    }
-    if (piece.part != BlockTemplate::Part::kLineEnd) {
+    } else if (piece.part != BlockTemplate::Part::kLineEnd) {
       Count(piece.part, line.held);
       if (in_remark) Count(piece.part, line.after_value);
-      continue;
+    } else {
+      in_remark = false;
+      KeepLineMeasured(line, index, ends, lines, reading, layout, sample,
+                       plate);
+      line = BlockTemplate::Line();
+      ++index;
     }
-    in_remark = false;
-    line.most = told(reading.line_most, layout.line_max);
-    line.value_most = told(reading.value_most, 0);
-    // The sample's values after the value took from what stood around it.
-    if (line.value_most > 0) {
-      line.around_value =
-          told(reading.around_value, 0) -
-          BytesOf(line.after_value, sample, NumberBytes(sample.number));
-    }
-    const BlockTemplate::Held& held = line.held;
-    line.value_ends =
-        held.paths + held.file_lists + held.tags > 0 ? ends : nullptr;
-    size_t widest = line.fixed + WidestBytes(held, plate->name_max);
-    bool holds_values = widest > line.fixed;
-    // A line of the template's own text alone reads as the sample's did.
-    if ((line.most > 0 && holds_values && widest > line.most) ||
-        (line.value_most > 0 && holds_values) || line.value_ends != nullptr) {
-      line.shown = Shown(lines[index]);
-      plate->measures_number = plate->measures_number || held.numbers > 0;
-      plate->measured.push_back(std::move(line));
-    }
-    line = BlockTemplate::Line();
-    ++index;
   }
+}
+
+// Where the block's first line stands (lines.size() when none does): blank
+// lines and remarks may stand before it, and are kept as they are.
+size_t OpeningLine(const std::vector<std::string>& lines,
+                   const TargetLayout& layout) {
+  size_t opening = 0;
+  while (opening < lines.size() && (Trimmed(lines[opening]).empty() ||
+                                    IsRemark(lines[opening], layout))) {
+    ++opening;
+  }
+  return opening;
+}
+
+bool NamesArea(std::string_view key, const TargetLayout& layout) {
+  for (const char* const* k = layout.name_keys; *k != nullptr; ++k) {
+    if (FoldsTo(key, *k)) return true;
+  }
+  return false;
+}
+
+// What the lines of a template tell as they are checked one by one.
+struct LinesSeen {
+  size_t name_lines = 0;
+  size_t name_line = 0;
+  size_t last_text = 0;  // the last line that is neither blank nor a remark
+};
+
+// A code and a short name are made only by a layout that works them out.
+Status CheckExtras(const Checker& check, size_t i, const BlockTemplate& plate) {
+  for (const BlockTemplate::Piece& piece : plate.pieces) {
+    bool extra = piece.part == BlockTemplate::Part::kCode ||
+                 piece.part == BlockTemplate::Part::kShortName;
+    if (extra && check.layout.prepare_block == nullptr) {
+      return check.Fail(
+          i, "template has a placeholder the layout has no value for",
+          "{code} and {shortname} are Synchronet's");
+    }
+  }
+  return Status();
+}
+
+Status CheckLine(const Checker& check, size_t i, const std::string& line,
+                 size_t opening, LinesSeen& seen, BlockTemplate* plate) {
+  const TargetLayout& layout = check.layout;
+  std::string_view rest;
+  std::string_view key = FirstWord(line, &rest);
+  bool remark = IsRemark(line, layout);
+  if (!Trimmed(line).empty() && !remark) seen.last_text = i;
+  if (i > opening && FoldsTo(key, UpperCase(layout.block_key))) {
+    return check.Fail(i, check.Kind(),
+                      std::string("a template is one block: a second ") +
+                          layout.block_key + " line");
+  }
+  if (!remark && PlaceholderInKey(line)) {
+    return check.Fail(i, check.Kind(),
+                      "a placeholder in a line's first word: the area's "
+                      "value would make the line's key");
+  }
+  const bool names = !remark && NamesArea(key, layout);
+  if (names) {
+    if (++seen.name_lines > 1) {
+      return check.Fail(i, "template has a second name line",
+                        "the rerun finds an area by its one name line");
+    }
+    seen.name_line = i;
+    Status s = CheckNameLine(check, i, line, plate);
+    if (!s.ok()) return s;
+  }
+  Status s = AddPieces(check, i, line, plate);
+  if (s.ok()) s = CheckExtras(check, i, *plate);
+  if (s.ok() && i != opening && !remark) {
+    NoteBareValues(line, names, layout, plate);
+  }
+  return s;
+}
+
+// The block's last line that is neither blank nor a remark is the layout's
+// end line, where it has one.
+Status CheckEndLine(const Checker& check, const std::string& last,
+                    size_t last_text) {
+  const char* end_line = check.layout.end_line;
+  if (end_line == nullptr) return Status();
+  std::string_view rest;
+  std::string_view key = FirstWord(last, &rest);
+  std::string_view end_rest;
+  std::string_view end_key = FirstWord(end_line, &end_rest);
+  if (FoldsTo(key, UpperCase(end_key)) && FoldsTo(rest, UpperCase(end_rest))) {
+    return Status();
+  }
+  return check.Fail(last_text, check.Kind(),
+                    std::string("it must end with an ") + end_line + " line");
 }
 
 Status Parse(const std::string& file, const std::vector<std::string>& lines,
@@ -453,82 +553,25 @@ Status Parse(const std::string& file, const std::vector<std::string>& lines,
   }
   Status s = CheckBytes(check, lines);
   if (!s.ok()) return s;
-  // Blank lines and remarks may stand before the block's first line, and are
-  // kept as they are.
-  size_t opening = 0;
-  while (opening < lines.size() && (Trimmed(lines[opening]).empty() ||
-                                    IsRemark(lines[opening], layout))) {
-    ++opening;
-  }
-  s = CheckOpening(check, opening < lines.size() ? opening : 0,
-                   lines[opening < lines.size() ? opening : 0], plate);
+  const size_t opening = OpeningLine(lines, layout);
+  const size_t first = opening < lines.size() ? opening : 0;
+  s = CheckOpening(check, first, lines[first], plate);
   if (!s.ok()) return s;
-  size_t name_lines = 0;
-  size_t name_line = 0;
-  size_t last_text = 0;  // the last line that is neither blank nor a remark
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    std::string_view rest;
-    std::string_view key = FirstWord(line, &rest);
-    bool remark = IsRemark(line, layout);
-    if (!Trimmed(line).empty() && !remark) last_text = i;
-    if (i > opening && FoldsTo(key, UpperCase(layout.block_key))) {
-      return check.Fail(i, check.Kind(),
-                        std::string("a template is one block: a second ") +
-                            layout.block_key + " line");
-    }
-    if (!remark && PlaceholderInKey(line)) {
-      return check.Fail(i, check.Kind(),
-                        "a placeholder in a line's first word: the area's "
-                        "value would make the line's key");
-    }
-    bool names = false;
-    for (const char* const* k = layout.name_keys; *k != nullptr; ++k) {
-      names = names || FoldsTo(key, *k);
-    }
-    if (names && !remark) {
-      if (++name_lines > 1) {
-        return check.Fail(i, "template has a second name line",
-                          "the rerun finds an area by its one name line");
-      }
-      name_line = i;
-      s = CheckNameLine(check, i, line, plate);
-      if (!s.ok()) return s;
-    }
-    s = AddPieces(check, i, line, plate);
-    if (!s.ok()) return s;
-    // A code and a short name are made only by a layout that works them out.
-    for (const BlockTemplate::Piece& piece : plate->pieces) {
-      bool extra = piece.part == BlockTemplate::Part::kCode ||
-                   piece.part == BlockTemplate::Part::kShortName;
-      if (extra && layout.prepare_block == nullptr) {
-        return check.Fail(
-            i, "template has a placeholder the layout has no value for",
-            "{code} and {shortname} are Synchronet's");
-      }
-    }
-    if (i != opening && !remark) NoteBareValues(line, names, layout, plate);
+  LinesSeen seen;
+  for (size_t i = 0; i < lines.size() && s.ok(); ++i) {
+    s = CheckLine(check, i, lines[i], opening, seen, plate);
   }
-  if (name_lines == 0) {
+  if (!s.ok()) return s;
+  if (seen.name_lines == 0) {
     return Status::Failure("template has no name line", file, "",
                            std::string("(a ") + layout.title +
                                " block names its area with " +
                                layout.name_line + ")");
   }
-  if (layout.end_line != nullptr) {
-    std::string_view rest;
-    std::string_view key = FirstWord(lines[last_text], &rest);
-    std::string_view end_rest;
-    std::string_view end_key = FirstWord(layout.end_line, &end_rest);
-    if (!FoldsTo(key, UpperCase(end_key)) ||
-        !FoldsTo(rest, UpperCase(end_rest))) {
-      return check.Fail(
-          last_text, check.Kind(),
-          std::string("it must end with an ") + layout.end_line + " line");
-    }
-  }
+  s = CheckEndLine(check, lines[seen.last_text], seen.last_text);
+  if (!s.ok()) return s;
   BbsReading reading;
-  s = CheckReading(check, *plate, opening, name_line, &reading);
+  s = CheckReading(check, *plate, opening, seen.name_line, &reading);
   if (s.ok()) Measure(lines, reading, layout, plate);
   return s;
 }
