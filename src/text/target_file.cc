@@ -308,6 +308,28 @@ class RecordLines {
   bool failed_ = false;
 };
 
+// One of the head's lines after its first, the i-th of "file", "length",
+// "cut", "sum" and "tail", split into its fields.
+bool ReadHeadField(int i, const std::vector<std::string_view>& f,
+                   UndoRecord* record) {
+  switch (i) {
+    case 0:
+      return (f.size() == 3 || f.size() == 4) &&
+             Number(f[1], &record->file.volume) &&
+             Number(f[2], &record->file.index) &&
+             (f.size() == 3 || Number(f[3], &record->file.birth));
+    case 1:
+      return f.size() == 2 && Number(f[1], &record->length);
+    case 2:
+      return f.size() == 2 && Number(f[1], &record->cut);
+    case 3:
+      return f.size() == 3 && Number(f[1], &record->summed) &&
+             Hex64Of(f[2], &record->sum);
+    default:
+      return f.size() <= 2 && FromHex(f.size() == 2 ? f[1] : "", &record->tail);
+  }
+}
+
 // The record's lines up to its batches.
 bool ReadHead(RecordLines& lines, UndoRecord* record, int* err) {
   std::string line;
@@ -318,36 +340,40 @@ bool ReadHead(RecordLines& lines, UndoRecord* record, int* err) {
   for (int i = record->old ? 1 : 0; i < 5; ++i) {
     if (!lines.Next(&line, err)) return false;
     std::vector<std::string_view> f = Fields(line);
-    if (f[0] != keys[i]) return false;
-    bool read = false;
-    switch (i) {
-      case 0:
-        read = (f.size() == 3 || f.size() == 4) &&
-               Number(f[1], &record->file.volume) &&
-               Number(f[2], &record->file.index) &&
-               (f.size() == 3 || Number(f[3], &record->file.birth));
-        break;
-      case 1:
-        read = f.size() == 2 && Number(f[1], &record->length);
-        break;
-      case 2:
-        read = f.size() == 2 && Number(f[1], &record->cut);
-        break;
-      case 3:
-        read = f.size() == 3 && Number(f[1], &record->summed) &&
-               Hex64Of(f[2], &record->sum);
-        break;
-      default:
-        read =
-            f.size() <= 2 && FromHex(f.size() == 2 ? f[1] : "", &record->tail);
-    }
-    if (!read) return false;
+    if (f[0] != keys[i] || !ReadHeadField(i, f, record)) return false;
   }
   return record->length >= record->cut &&
          record->length - record->cut <= kCutTail &&
          record->summed <= std::min(record->cut, kSummedBytes) &&
          static_cast<int64_t>(record->tail.size()) ==
              record->length - record->cut;
+}
+
+// A block of a batch line: its length, ":" and its sum, then "+" and the sum
+// of each of its pages, each sum eight hex digits.
+bool ParseBlock(std::string_view field, BatchLine::Block* block) {
+  size_t colon = field.find(':');
+  if (colon == std::string_view::npos ||
+      !Number(field.substr(0, colon), &block->bytes) || block->bytes == 0) {
+    return false;
+  }
+  std::string_view sums = field.substr(colon);
+  if (sums.size() % 9 != 0) return false;
+  for (size_t at = 0; at < sums.size(); at += 9) {
+    std::string sum;
+    if (sums[at] != (at == 0 ? ':' : '+') ||
+        !FromHex(sums.substr(at + 1, 8), &sum)) {
+      return false;
+    }
+    uint32_t value = 0;
+    for (unsigned char c : sum) value = value << 8 | c;
+    if (at == 0) {
+      block->sum = value;
+    } else {
+      block->pages.push_back(value);
+    }
+  }
+  return true;
 }
 
 bool ParseBatch(const std::string& line, BatchLine* batch) {
@@ -358,29 +384,8 @@ bool ParseBatch(const std::string& line, BatchLine* batch) {
   batch->blocks.clear();
   int64_t total = 0;
   for (size_t i = 2; i < f.size(); ++i) {
-    size_t colon = f[i].find(':');
     BatchLine::Block block;
-    if (colon == std::string_view::npos ||
-        !Number(f[i].substr(0, colon), &block.bytes) || block.bytes == 0) {
-      return false;
-    }
-    // The block's sum, then those of its pages, each nine bytes with its mark.
-    std::string_view sums = f[i].substr(colon);
-    if (sums.size() % 9 != 0) return false;
-    for (size_t at = 0; at < sums.size(); at += 9) {
-      std::string sum;
-      if (sums[at] != (at == 0 ? ':' : '+') ||
-          !FromHex(sums.substr(at + 1, 8), &sum)) {
-        return false;
-      }
-      uint32_t value = 0;
-      for (unsigned char c : sum) value = value << 8 | c;
-      if (at == 0) {
-        block.sum = value;
-      } else {
-        block.pages.push_back(value);
-      }
-    }
+    if (!ParseBlock(f[i], &block)) return false;
     // No file holds more than an int64_t counts.
     if (block.bytes > INT64_MAX - total) return false;
     total += block.bytes;
