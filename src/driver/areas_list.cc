@@ -24,9 +24,15 @@ bool LooksLikeDirectory(std::string_view path) {
 // it.
 Converted AreaListReader::ForFile(std::string_view text, std::string* out,
                                   Substitutions* noted) {
-  out->clear();
-  Converted converted =
-      ConvertText(text, scanner_.charset(), file_charset_, out, noted);
+  const Charset from = scanner_.charset();
+  Converted converted = Converted::kWhole;
+  // A code page into itself is a copy; UTF-8 is still checked.
+  if (from == file_charset_ && from != Charset::kUtf8) {
+    out->assign(text);
+  } else {
+    out->clear();
+    converted = ConvertText(text, from, file_charset_, out, noted);
+  }
   if (out->size() > kShortMax) {
     std::string capped;
     AppendCapped(capped, *out, file_charset_);
