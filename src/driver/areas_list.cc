@@ -123,6 +123,8 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
 // The tag as the patterns were typed: a code page 866 list's Cyrillic tag
 // matches a pattern typed in UTF-8.
 bool AreaListReader::KeptByRules() {
+  // No pattern: every area is kept, its tag in no need of a look.
+  if (rules_->only.empty() && rules_->skip.empty()) return true;
   const Charset charset = scanner_.charset();
   if (charset == rules_->typed ||
       std::all_of(tag_.begin(), tag_.end(), [](char c) {
