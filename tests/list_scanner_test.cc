@@ -227,4 +227,35 @@ TEST_P(ListScannerAgrees, WithTheWordReader) {
 INSTANTIATE_TEST_SUITE_P(RandomLists, ListScannerAgrees,
                          testing::ValuesIn(kScannerCases), RowName());
 
+// A keyword is told by its letters in either case and by nothing else: each
+// byte in each place of each keyword, and the word one byte longer or
+// shorter, read as the folded comparison reads it.
+ListKeyword FoldedKeyword(std::string_view word) {
+  if (FoldsTo(word, "AREA")) return kAreaKeyword;
+  if (FoldsTo(word, "DESC")) return kDescKeyword;
+  if (FoldsTo(word, "LINKS")) return kLinksKeyword;
+  return kNoKeyword;
+}
+
+TEST(ListKeywords, AreTheWordsThatFoldToThem) {
+  bool told = false;
+  for (std::string keyword : {"AREA", "DESC", "LINKS", "desc", "Links"}) {
+    for (size_t at = 0; at < keyword.size(); ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string word = keyword;
+        word[at] = static_cast<char>(b);
+        const std::string longer = word + "s";
+        for (std::string_view w :
+             {std::string_view(word), std::string_view(word).substr(1),
+              std::string_view(longer)}) {
+          EXPECT_EQ(KeywordOf(w), FoldedKeyword(w))
+              << "byte " << b << " in " << keyword;
+        }
+        told = told || KeywordOf(word) != kNoKeyword;
+      }
+    }
+  }
+  EXPECT_TRUE(told);
+}
+
 }  // namespace

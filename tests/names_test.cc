@@ -96,6 +96,34 @@ TEST(NameSet, HashIsSipHash) {
   }
 }
 
+// The same reference vectors for the lengths whose last bytes are three to
+// seven: each length of a partial last block, taken in its own way.
+TEST(NameSet, HashIsSipHashForEachLastBlock) {
+  const std::pair<size_t, std::string> kExpected[] = {
+      {3, "9c70b60c5267a94e5f33b6b02985ed51"},
+      {4, "f88164c12d9c8faf7d0f6e7c7bcd5579"},
+      {5, "1368875980776f8854527a07690e9627"},
+      {6, "14eeca338b208613485ea0308fd7a15e"},
+      {7, "a1f1ebbed8dbc153c0b84aa61ff08239"},
+      {8, "3b62a9ba6258f5610f83e264f31497b4"},
+  };
+  for (const auto& [length, expected] : kExpected) {
+    std::string message;
+    for (size_t i = 0; i < length; ++i) message += static_cast<char>(i);
+    std::string beyond = message + std::string(8, '\xFF');
+    NameHash h = SipHash128(std::string_view(beyond.data(), length),
+                            0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull);
+    std::string hex;
+    for (uint64_t half : {h.low, h.high}) {
+      for (int i = 0; i < 8; ++i) {
+        hex += "0123456789abcdef"[half >> (8 * i + 4) & 0xF];
+        hex += "0123456789abcdef"[half >> (8 * i) & 0xF];
+      }
+    }
+    EXPECT_EQ(hex, expected) << length;
+  }
+}
+
 TEST(NameSet, EmptyNameIsAName) {
   NameSet names;
   EXPECT_EQ(AddName(names, ""), NameWas::kNew);

@@ -342,6 +342,48 @@ TEST(UpperCase, FoldsCyrillicInUtf8) {
   }
 }
 
+// Eight ASCII bytes are folded at once: strings of ASCII letters, their
+// neighbours and the bytes of Cyrillic letters, in every mix and at every
+// distance from a multiple of eight, fold as one byte at a time folds them.
+TEST(UpperCase, FoldsEightAtOnceAsOneAtATime) {
+  auto utf8_folded = [](std::string s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      const auto next =
+          i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+      if (c >= 'a' && c <= 'z') {
+        s[i] = static_cast<char>(c - 0x20);
+      } else if (c == 0xD0 && next >= 0xB0 && next <= 0xBF) {
+        s[i + 1] = static_cast<char>(next - 0x20);
+      } else if (c == 0xD1 && next >= 0x80 && next <= 0x8F) {
+        s[i] = '\xD0';
+        s[i + 1] = static_cast<char>(next + 0x20);
+      } else if (c == 0xD1 && next == 0x91) {
+        s[i] = '\xD0';
+        s[i + 1] = '\x81';
+      }
+    }
+    return s;
+  };
+  const std::string bytes =
+      "azAZ`{@[0 ~\x7F\xD0\xD1\xB0\xBF\x80\x8F\x91\xA0\xE0\xF1\xFF";
+  std::mt19937 rng(31);
+  for (int n = 0; n < 3000; ++n) {
+    std::string s(rng() % 40, ' ');
+    // Mostly ASCII, as names are: a byte above 0x7F now and then.
+    for (char& c : s) c = bytes[rng() % (rng() % 3 == 0 ? bytes.size() : 11)];
+    std::string cp866 = s;
+    std::string cp437 = s;
+    for (size_t i = 0; i < s.size(); ++i) {
+      cp866[i] = UpperCase(s.substr(i, 1), Charset::kCp866)[0];
+      if (s[i] >= 'a' && s[i] <= 'z') cp437[i] = static_cast<char>(s[i] - 0x20);
+    }
+    EXPECT_EQ(UpperCase(s, Charset::kCp866), cp866) << Visible(s);
+    EXPECT_EQ(UpperCase(s, Charset::kCp437), cp437) << Visible(s);
+    EXPECT_EQ(UpperCase(s, Charset::kUtf8), utf8_folded(s)) << Visible(s);
+  }
+}
+
 // A cut keeps whole characters of one to four bytes, and drops a blank left at
 // the cut.
 TEST(CutName, KeepsWholeCharactersAndNoBlankAtTheCut) {

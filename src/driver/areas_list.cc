@@ -24,9 +24,15 @@ bool LooksLikeDirectory(std::string_view path) {
 // it.
 Converted AreaListReader::ForFile(std::string_view text, std::string* out,
                                   Substitutions* noted) {
-  out->clear();
-  Converted converted =
-      ConvertText(text, scanner_.charset(), file_charset_, out, noted);
+  const Charset from = scanner_.charset();
+  Converted converted = Converted::kWhole;
+  // A code page into itself is a copy; UTF-8 is still checked.
+  if (from == file_charset_ && from != Charset::kUtf8) {
+    out->assign(text);
+  } else {
+    out->clear();
+    converted = ConvertText(text, from, file_charset_, out, noted);
+  }
   if (out->size() > kShortMax) {
     std::string capped;
     AppendCapped(capped, *out, file_charset_);
@@ -117,6 +123,8 @@ AreaListReader::Found AreaListReader::Next(ListArea* area,
 // The tag as the patterns were typed: a code page 866 list's Cyrillic tag
 // matches a pattern typed in UTF-8.
 bool AreaListReader::KeptByRules() {
+  // No pattern: every area is kept, its tag in no need of a look.
+  if (rules_->only.empty() && rules_->skip.empty()) return true;
   const Charset charset = scanner_.charset();
   if (charset == rules_->typed ||
       std::all_of(tag_.begin(), tag_.end(), [](char c) {

@@ -112,7 +112,7 @@ Status ConvertAreas(AreaListReader& list, AreaFile& target, Console& console,
           ? 1
           : kAreaBatch;
   std::vector<ListArea> areas(batch);
-  std::vector<const AreaEntry*> entries(batch);
+  std::vector<AreaEntry*> entries(batch);
   std::vector<ListWarning> warnings;
   // warnings[0 .. warnings_up_to[i]) were found by the time areas[i] was
   // read.

@@ -59,6 +59,12 @@ inline const unsigned char* ListScanner::PassGap(const unsigned char* p,
     const uint8_t classes = kByteClasses[c];
     if ((classes & kBlankByte) != 0) {
       at.after_cr = false;
+    } else if (c == kCr && end - p >= 2 && p[1] == kLf) {
+      // A CR LF, as most lists end their lines: one line, both bytes.
+      ++at.line;
+      at.after_cr = false;
+      at.fresh = true;
+      ++p;
     } else if ((classes & kLineEndByte) != 0) {
       // The LF of a CR LF ends no line of its own.
       at.line += c == kCr || !at.after_cr;

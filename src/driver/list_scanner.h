@@ -8,6 +8,7 @@
 #define OVX2BBS_DRIVER_LIST_SCANNER_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,12 +24,26 @@ enum ListKeyword : unsigned {
   kLinksKeyword = 4,
 };
 
-// Which keyword a word is, kNoKeyword for any other word.
+// Four bytes of a word as one number, for tests of the keywords' letters.
+inline uint32_t LoadFour(const char* p) {
+  uint32_t four;
+  std::memcpy(&four, p, sizeof four);
+  return four;
+}
+
+// Which keyword a word is, kNoKeyword for any other word. Setting a byte's
+// 0x20 bit makes it a lower-case letter only from that letter in either
+// case: each keyword's letters are told in both at once, as UpperTable
+// folds them (no byte above 0x7F folds to an ASCII letter).
 inline ListKeyword KeywordOf(std::string_view word) {
+  constexpr uint32_t kLower = 0x20202020u;
   if (word.size() == 4) {
-    if (FoldsTo(word, "AREA")) return kAreaKeyword;
-    if (FoldsTo(word, "DESC")) return kDescKeyword;
-  } else if (word.size() == 5 && FoldsTo(word, "LINKS")) {
+    const uint32_t four = LoadFour(word.data()) | kLower;
+    if (four == LoadFour("area")) return kAreaKeyword;
+    if (four == LoadFour("desc")) return kDescKeyword;
+  } else if (word.size() == 5 &&
+             (LoadFour(word.data()) | kLower) == LoadFour("link") &&
+             (word[4] | 0x20) == 's') {
     return kLinksKeyword;
   }
   return kNoKeyword;

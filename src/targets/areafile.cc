@@ -173,6 +173,8 @@ Status AreaFile::Reindex() {
   fresh.named_by_tag = index_.named_by_tag;
   index_ = std::move(fresh);
   reindexed_ = true;
+  // Keys foreseen before are hashed under the old set's key.
+  next_foreseen_ = foreseen_.size();
   s = ReadLines();
   if (s.ok()) s = file_.ReadTail();
   return s;
@@ -215,26 +217,29 @@ AreaOutcome AreaFile::OutcomeOf(NameWas was) const {
                                                : AreaOutcome::kPresent;
 }
 
+// The key of the entry's area into key_ and its hash, as Foresee made them
+// when it looked at this entry, else made here; or why the BBS refuses the
+// area.
+const char* AreaFile::KeyAndHash(const AreaEntry& entry, NameHash* hash) {
+  if (next_foreseen_ < foreseen_.size()) {
+    ForeseenName& f = foreseen_[next_foreseen_++];
+    key_.swap(f.name);
+    *hash = f.hash;
+    return f.why;
+  }
+  const char* why = KeyOf(entry, &key_);
+  if (why == nullptr) *hash = HashName(index_.names, key_);
+  return why;
+}
+
 Status AreaFile::AddArea(AreaEntry& entry, AreaAdded* added) {
   *added = AreaAdded();
   CutName(entry.name, index_.name_max, index_.charset);
-  if (const char* why = KeyOf(entry, &key_)) {
-    // Foresee left its key empty, as no other key is.
-    if (next_foreseen_ < foreseen_.size() &&
-        foreseen_[next_foreseen_].name.empty()) {
-      ++next_foreseen_;
-    }
+  NameHash hash;
+  if (const char* why = KeyAndHash(entry, &hash)) {
     added->outcome = AreaOutcome::kRefused;
     added->why = why;
     return Status();
-  }
-  NameHash hash;
-  if (next_foreseen_ < foreseen_.size() &&
-      foreseen_[next_foreseen_].name == key_) {
-    hash = foreseen_[next_foreseen_++].hash;
-  } else {
-    next_foreseen_ = foreseen_.size();
-    hash = HashName(index_.names, key_);
   }
   NameWas was = LookUpHash(index_.names, hash);
   if (was != NameWas::kNew) {
@@ -288,13 +293,17 @@ Status AreaFile::AddArea(AreaEntry& entry, AreaAdded* added) {
   return Status();
 }
 
-void AreaFile::Foresee(std::span<const AreaEntry* const> entries) {
+void AreaFile::Foresee(std::span<AreaEntry* const> entries) {
   foreseen_.resize(entries.size());
   hashes_.clear();
   for (size_t i = 0; i < entries.size(); ++i) {
     ForeseenName& f = foreseen_[i];
+    AreaEntry& entry = *entries[i];
+    // Cut as AddArea cuts it, which then finds it cut.
+    CutName(entry.name, index_.name_max, index_.charset);
+    f.why = KeyOf(entry, &f.name);
     // A key the BBS refuses is never looked for.
-    if (KeyOf(*entries[i], &f.name) != nullptr) f.name.clear();
+    if (f.why != nullptr) continue;
     f.hash = HashName(index_.names, f.name);
     hashes_.push_back(f.hash);
   }

@@ -81,9 +81,11 @@ class AreaFile {
   Status AddArea(AreaEntry& entry, AreaAdded* added);
   // Looks ahead at the areas AddArea is to be handed next, in this order:
   // their names are cut and looked for together, so that a long list waits
-  // for memory once for many areas instead of once for each. Changes nothing
-  // AddArea does.
-  void Foresee(std::span<const AreaEntry* const> entries);
+  // for memory once for many areas instead of once for each. Their keys are
+  // made here once: the entries must reach AddArea in this order, unchanged
+  // in between, and before the next Foresee or Reindex. AddArea does with
+  // them as it does without.
+  void Foresee(std::span<AreaEntry* const> entries);
   // Its areas are told apart by their tags, not their names.
   bool NamedByTag() const { return plate_->named_by_tag; }
   size_t PendingBytes() const { return file_.PendingBytes(); }
@@ -102,6 +104,7 @@ class AreaFile {
   // the BBS compares them; null, or why the BBS refuses the tag or would read
   // a value of its block as more than text.
   const char* KeyOf(const AreaEntry& entry, std::string* key) const;
+  const char* KeyAndHash(const AreaEntry& entry, NameHash* hash);
   // Why the BBS would read a value of the entry's block as more than text
   // (layout.h), or null.
   const char* MisreadValue(const AreaEntry& entry) const;
@@ -116,10 +119,12 @@ class AreaFile {
   std::string ready_eol_;
   std::string block_;  // kept, so that a long list does not allocate for each
   AreaIndex index_;
-  // The keys Foresee made, with their hashes, and the next one AddArea takes.
+  // The keys Foresee made, with their hashes (or why the BBS refuses the
+  // area), and the next one AddArea takes.
   struct ForeseenName {
     std::string name;
     NameHash hash;
+    const char* why = nullptr;
   };
   std::vector<ForeseenName> foreseen_;
   size_t next_foreseen_ = 0;

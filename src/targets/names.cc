@@ -41,11 +41,21 @@ void SipRounds(SipState& s, int rounds) {
   }
 }
 
-// Eight bytes as a little-endian number, whatever the host's byte order.
+// Four bytes as a little-endian number, whatever the host's byte order.
+uint64_t FourBytes(const unsigned char* p) {
+  return uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16 |
+         uint64_t{p[3]} << 24;
+}
+
+// The last n bytes (fewer than eight) as a little-endian number, whatever
+// the host's byte order: from two loads that may overlap, or from the
+// first, middle and last byte, rather than shifted in one by one. A byte
+// loaded twice lands in its one place both times.
 uint64_t Word(const unsigned char* p, size_t n) {
-  uint64_t w = 0;
-  for (size_t i = 0; i < n; ++i) w |= uint64_t{p[i]} << (8 * i);
-  return w;
+  if (n >= 4) return FourBytes(p) | FourBytes(p + n - 4) << (8 * (n - 4));
+  if (n == 0) return 0;
+  return uint64_t{p[0]} | uint64_t{p[n / 2]} << (8 * (n / 2)) |
+         uint64_t{p[n - 1]} << (8 * (n - 1));
 }
 
 bool SameHash(const NameHash& a, const NameHash& b) {

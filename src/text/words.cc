@@ -260,23 +260,50 @@ std::string UpperCase(std::string_view s, Charset charset) {
 
 namespace {
 
-// In UTF-8 the Latin letters and the Cyrillic а..я and ё.
-void FoldUtf8(std::string& folded) {
-  for (size_t i = 0; i < folded.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(folded[i]);
-    unsigned char next =
-        i + 1 < folded.size() ? static_cast<unsigned char>(folded[i + 1]) : 0;
-    if (c >= 'a' && c <= 'z') {
-      folded[i] = static_cast<char>(c - 0x20);
-    } else if (c == 0xD0 && next >= 0xB0 && next <= 0xBF) {
-      folded[i + 1] = static_cast<char>(next - 0x20);  // а..п to А..П
-    } else if (c == 0xD1 && next >= 0x80 && next <= 0x8F) {
-      folded[i] = static_cast<char>(0xD0);  // р..я to Р..Я
-      folded[i + 1] = static_cast<char>(next + 0x20);
-    } else if (c == 0xD1 && next == 0x91) {
-      folded[i] = static_cast<char>(0xD0);  // ё to Ё
-      folded[i + 1] = static_cast<char>(0x81);
+// Folds a..z in the eight bytes at p, when all eight are ASCII: true then.
+// Each byte is reckoned in its own eight bits: no sum or difference
+// carries into the next, so the order of the bytes in the number is no
+// matter.
+bool FoldAsciiEight(char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if ((w & kEightHighs) != 0) return false;
+  const uint64_t letters = MarkAtLeast(w, 'a') & ~MarkAtLeast(w, 'z' + 1);
+  w -= letters >> 2;  // each mark is 0x80: 0x20 off its letter
+  std::memcpy(p, &w, sizeof w);
+  return true;
+}
+
+// Folds the bytes of folded: eight ASCII ones at once where they stand,
+// else fold_at(i) folds the byte at i, and may fold the next with it.
+template <typename FoldAt>
+void FoldBytes(std::string& folded, FoldAt fold_at) {
+  char* p = folded.data();
+  const size_t n = folded.size();
+  for (size_t i = 0; i < n;) {
+    if (n - i >= 8 && FoldAsciiEight(p + i)) {
+      i += 8;
+    } else {
+      fold_at(i++);
     }
+  }
+}
+
+// In UTF-8 the Latin letters and the Cyrillic а..я and ё.
+void FoldUtf8At(std::string& folded, size_t i) {
+  unsigned char c = static_cast<unsigned char>(folded[i]);
+  unsigned char next =
+      i + 1 < folded.size() ? static_cast<unsigned char>(folded[i + 1]) : 0;
+  if (c >= 'a' && c <= 'z') {
+    folded[i] = static_cast<char>(c - 0x20);
+  } else if (c == 0xD0 && next >= 0xB0 && next <= 0xBF) {
+    folded[i + 1] = static_cast<char>(next - 0x20);  // а..п to А..П
+  } else if (c == 0xD1 && next >= 0x80 && next <= 0x8F) {
+    folded[i] = static_cast<char>(0xD0);  // р..я to Р..Я
+    folded[i + 1] = static_cast<char>(next + 0x20);
+  } else if (c == 0xD1 && next == 0x91) {
+    folded[i] = static_cast<char>(0xD0);  // ё to Ё
+    folded[i + 1] = static_cast<char>(0x81);
   }
 }
 
@@ -285,17 +312,20 @@ void FoldUtf8(std::string& folded) {
 void FoldInto(std::string& folded, std::string_view s, Charset charset) {
   folded.assign(s.data(), s.size());
   if (charset == Charset::kUtf8) {
-    FoldUtf8(folded);
+    FoldBytes(folded, [&folded](size_t i) { FoldUtf8At(folded, i); });
     return;
   }
   // Code page 437's letters above 0x7F are not told apart by case where its
   // BBS compares names (stricmp): only the ASCII ones are folded.
   if (charset == Charset::kCp437) {
-    for (char& c : folded) {
+    FoldBytes(folded, [&folded](size_t i) {
+      char& c = folded[i];
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    });
     return;
   }
-  for (char& c : folded)
+  FoldBytes(folded, [&folded](size_t i) {
+    char& c = folded[i];
     c = static_cast<char>(UpperTable[static_cast<unsigned char>(c)]);
+  });
 }
