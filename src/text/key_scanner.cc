@@ -5,6 +5,7 @@
 
 #include "text/byte_classes.h"
 #include "text/byte_runs.h"
+#include "text/byte_search.h"
 
 namespace {
 
@@ -43,31 +44,19 @@ void KeyScanner::TakeWindow() {
       std::memchr(at_, kEndOfFileMark, static_cast<size_t>(end_ - at_));
   marked_ = mark != nullptr;
   if (marked_) end_ = static_cast<const unsigned char*>(mark);
-  cr_ = Find(at_, kCr);
-  lf_ = Find(at_, kLf);
-  const unsigned char* stop = std::min(cr_, lf_);
-  if (first_line_end_ == LineEnd::kUnknown && stop < end_) {
-    first_line_end_ = *stop == kLf ? LineEnd::kLf : LineEnd::kCrLf;
+  if (first_line_end_ == LineEnd::kUnknown) {
+    const unsigned char* stop = LineStop(at_);
+    if (stop < end_) {
+      first_line_end_ = *stop == kLf ? LineEnd::kLf : LineEnd::kCrLf;
+    }
   }
   if (cr_ended_window_ && at_ < end_ && *at_ == kLf) ++at_;
   cr_ended_window_ = false;
 }
 
-// The C library's memchr looks at many bytes at a time, faster than any loop
-// here over a line's bytes.
-const unsigned char* KeyScanner::Find(const unsigned char* p,
-                                      unsigned char c) const {
-  const void* found = std::memchr(p, c, static_cast<size_t>(end_ - p));
-  return found != nullptr ? static_cast<const unsigned char*>(found) : end_;
-}
-
-// The first CR or LF from p on, or end_. A file of CR LF lines looks once
-// for each of its CRs and once for each LF; a file of LF lines looks for a CR
-// once a window.
-const unsigned char* KeyScanner::LineStop(const unsigned char* p) {
-  if (cr_ < p) cr_ = Find(p, kCr);
-  if (lf_ < p) lf_ = Find(p, kLf);
-  return std::min(cr_, lf_);
+// The first CR or LF from p on, or end_: both looked for in one look.
+const unsigned char* KeyScanner::LineStop(const unsigned char* p) const {
+  return FindFirstOf(p, end_, kCr, kLf, kLf);
 }
 
 // Passes over blanks, within the line: false at the end of the data.
@@ -124,9 +113,30 @@ std::string_view KeyScanner::ReadWord() {
   return CutWord(scratch_, charset_);
 }
 
+// at_ stands at a line's start: passes over the lines of the window that no
+// key may open, with the pointer, the count and the window's end kept where
+// the compiler can hold them, until a line one may, or one whose end is not
+// wholly in the window (the callers' slower steps see to that).
+void KeyScanner::PassLinesInWindow(const LineStarts& starts) {
+  const unsigned char* p = at_;
+  const unsigned char* const end = end_;
+  int64_t lines = 0;
+  for (;;) {
+    while (p < end && IsBlankByte(*p)) ++p;
+    if (p == end || (starts[*p] && IsWordByte(*p))) break;
+    const unsigned char* stop = LineStop(p);
+    if (end - stop < 2) break;
+    ++lines;
+    p = stop + (stop[0] == kCr && stop[1] == kLf ? 2 : 1);
+  }
+  at_ = p;
+  line_ += lines;
+}
+
 std::string_view KeyScanner::NextLine(const LineStarts& starts) {
   for (;;) {
     if (in_line_ && !PassLine()) return {};
+    PassLinesInWindow(starts);
     in_line_ = true;
     if (!PassBlanks()) return {};
     const unsigned char c = *at_;
@@ -173,11 +183,9 @@ void JoinWords(const unsigned char* p, const unsigned char* stop,
 // is shorter than the cap: joined, its words take no more bytes than it, so
 // nothing needs cutting. False, with nothing read, when it is not so.
 bool KeyScanner::JoinInWindow(std::string* joined) {
-  const unsigned char* stop = LineStop(at_);
+  // A remark ends the line's words as its end does.
+  const unsigned char* stop = FindFirstOf(at_, end_, kCr, kLf, kRemarkOpener);
   if (stop == end_ && !marked_) return false;
-  const void* remark =
-      std::memchr(at_, kRemarkOpener, static_cast<size_t>(stop - at_));
-  if (remark != nullptr) stop = static_cast<const unsigned char*>(remark);
   if (static_cast<size_t>(stop - at_) >= kShortMax) return false;
   JoinWords(at_, stop, joined);
   at_ = stop;
