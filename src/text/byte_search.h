@@ -14,6 +14,31 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__SSE2__)
+inline __m128i LoadSixteen(const unsigned char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline unsigned Bits(__m128i marks) {
+  return static_cast<unsigned>(_mm_movemask_epi8(marks));
+}
+
+// The bytes of the sixteen that are no word's, as bits (the first byte's
+// lowest). Taken as signed, the bytes above kWordLast and those below
+// kWordFirst are one run, from -1 up.
+static_assert(kWordLast == 254 && kWordFirst < 128);
+inline unsigned NotWordBits(__m128i x) {
+  __m128i marks = _mm_and_si128(
+      _mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(kWordLast))),
+      _mm_cmplt_epi8(x, _mm_set1_epi8(kWordFirst)));
+  for (unsigned char c : kNotWordBytes) {
+    marks = _mm_or_si128(
+        marks, _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c))));
+  }
+  return Bits(marks);
+}
+#endif
+
 // The first byte from p on, below end, that is a, b or c; or end. Eight
 // bytes at a time on any processor.
 inline const unsigned char* FindFirstOfEight(const unsigned char* p,
@@ -38,15 +63,71 @@ inline const unsigned char* FindFirstOf(const unsigned char* p,
   const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
   const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
   for (; end - p >= 16; p += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i found =
+    const __m128i x = LoadSixteen(p);
+    const unsigned found = Bits(
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
-                     _mm_cmpeq_epi8(x, vc));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(found));
-    if (bits != 0) return p + std::countr_zero(bits);
+                     _mm_cmpeq_epi8(x, vc)));
+    if (found != 0) return p + std::countr_zero(found);
   }
 #endif
   return FindFirstOfEight(p, end, a, b, c);
+}
+
+// The first byte from p on, below end, that ends a word (IsWordByte false);
+// or end. Eight bytes at a time on any processor.
+inline const unsigned char* FindWordEndEight(const unsigned char* p,
+                                             const unsigned char* end) {
+  return FindMarked(p, end, MarkWordEnds,
+                    [](unsigned char c) { return !IsWordByte(c); });
+}
+
+// The same, sixteen bytes at a time where the processor can.
+inline const unsigned char* FindWordEnd(const unsigned char* p,
+                                        const unsigned char* end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const unsigned found = NotWordBits(LoadSixteen(p));
+    if (found != 0) return p + std::countr_zero(found);
+  }
+#endif
+  return FindWordEndEight(p, end);
+}
+
+// The first word byte from p on, below end; or end. Eight bytes at a time
+// on any processor.
+inline const unsigned char* FindWordByteEight(const unsigned char* p,
+                                              const unsigned char* end) {
+  return FindMarked(p, end, MarkWordBytes, IsWordByte);
+}
+
+// The same, sixteen bytes at a time where the processor can.
+inline const unsigned char* FindWordByte(const unsigned char* p,
+                                         const unsigned char* end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const unsigned found = ~NotWordBits(LoadSixteen(p)) & 0xFFFFu;
+    if (found != 0) return p + std::countr_zero(found);
+  }
+#endif
+  return FindWordByteEight(p, end);
+}
+
+// OneBlankApart (byte_runs.h), sixteen bytes at a time where the processor
+// can.
+inline bool WordsOneBlankApart(const unsigned char* p,
+                               const unsigned char* end) {
+  bool blank_before = false;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (; end - p >= 16; p += 16) {
+    const __m128i x = LoadSixteen(p);
+    const unsigned blanks = Bits(_mm_cmpeq_epi8(x, blank));
+    if ((NotWordBits(x) & ~blanks) != 0) return false;
+    if ((blanks & (blanks << 1 | unsigned{blank_before})) != 0) return false;
+    blank_before = (blanks >> 15) != 0;
+  }
+#endif
+  return OneBlankApart(p, end, blank_before);
 }
 
 #endif  // OVX2BBS_TEXT_BYTE_SEARCH_H_

@@ -62,8 +62,10 @@ const unsigned char* KeyScanner::LineStop(const unsigned char* p) const {
 // Passes over blanks, within the line: false at the end of the data.
 bool KeyScanner::PassBlanks() {
   for (;;) {
-    while (at_ < end_ && IsBlankByte(*at_)) ++at_;
-    if (at_ < end_) return true;
+    const unsigned char* p = at_;
+    while (p < end_ && IsBlankByte(*p)) ++p;
+    at_ = p;
+    if (p < end_) return true;
     if (!Refill()) return false;
   }
 }
@@ -99,8 +101,11 @@ void KeyScanner::PassLineEnd() {
 // copied.
 std::string_view KeyScanner::ReadWord() {
   const unsigned char* start = at_;
-  while (at_ < end_ && IsWordByte(*at_)) ++at_;
-  if (at_ < end_ || marked_) return CutWord(Bytes(start, at_), charset_);
+  at_ = FindWordEnd(at_, end_);
+  if (at_ < end_ || marked_) {
+    const std::string_view word = Bytes(start, at_);
+    return word.size() < kShortMax ? word : CutWord(word, charset_);
+  }
   scratch_.assign(Bytes(start, at_).substr(0, kShortMax));
   while (Refill()) {
     start = at_;
@@ -113,30 +118,37 @@ std::string_view KeyScanner::ReadWord() {
   return CutWord(scratch_, charset_);
 }
 
-// at_ stands at a line's start: passes over the lines of the window that no
-// key may open, with the pointer, the count and the window's end kept where
-// the compiler can hold them, until a line one may, or one whose end is not
-// wholly in the window (the callers' slower steps see to that).
+// Passes over the rest of the line at_ stands in, if it stands in one, and
+// over the window's lines that no key may open after it, with the pointer,
+// the count and the window's end kept where the compiler can hold them. It
+// stops at the start of a line one may open, or where the window holds no
+// whole line end (the callers' slower steps see to that).
 void KeyScanner::PassLinesInWindow(const LineStarts& starts) {
   const unsigned char* p = at_;
   const unsigned char* const end = end_;
   int64_t lines = 0;
+  bool in_line = in_line_;
   for (;;) {
+    if (in_line) {
+      const unsigned char* stop = LineStop(p);
+      if (end - stop < 2) break;
+      ++lines;
+      p = stop + (stop[0] == kCr && stop[1] == kLf ? 2 : 1);
+      in_line = false;
+    }
     while (p < end && IsBlankByte(*p)) ++p;
     if (p == end || (starts[*p] && IsWordByte(*p))) break;
-    const unsigned char* stop = LineStop(p);
-    if (end - stop < 2) break;
-    ++lines;
-    p = stop + (stop[0] == kCr && stop[1] == kLf ? 2 : 1);
+    in_line = true;
   }
   at_ = p;
   line_ += lines;
+  in_line_ = in_line;
 }
 
 std::string_view KeyScanner::NextLine(const LineStarts& starts) {
   for (;;) {
-    if (in_line_ && !PassLine()) return {};
     PassLinesInWindow(starts);
+    if (in_line_ && !PassLine()) return {};
     in_line_ = true;
     if (!PassBlanks()) return {};
     const unsigned char c = *at_;
@@ -161,10 +173,10 @@ namespace {
 void JoinWords(const unsigned char* p, const unsigned char* stop,
                std::string* joined) {
   // Most often they are written so already, a name between quotes.
-  while (p < stop && !IsWordByte(*p)) ++p;
+  p = FindWordByte(p, stop);
   const unsigned char* last = stop;
   while (last > p && !IsWordByte(last[-1])) --last;
-  if (OneBlankApart(p, last)) {
+  if (WordsOneBlankApart(p, last)) {
     joined->assign(Bytes(p, last));
     return;
   }
