@@ -97,15 +97,18 @@ void KeyScanner::PassLineEnd() {
 }
 
 // at_ stands at a word's first byte: the word, as WordReader::Next hands it
-// out, and at_ at the byte after it. One that runs over the window's end is
-// copied.
+// out, and at_ at the byte after it.
 std::string_view KeyScanner::ReadWord() {
   const unsigned char* start = at_;
   at_ = FindWordEnd(at_, end_);
-  if (at_ < end_ || marked_) {
-    const std::string_view word = Bytes(start, at_);
-    return word.size() < kShortMax ? word : CutWord(word, charset_);
-  }
+  if (at_ == end_ && !marked_) return ReadWordOnward(start);
+  const std::string_view word = Bytes(start, at_);
+  return word.size() < kShortMax ? word : CutWord(word, charset_);
+}
+
+// The word from start runs to the window's end: it is copied, and read on
+// through the windows after.
+std::string_view KeyScanner::ReadWordOnward(const unsigned char* start) {
   scratch_.assign(Bytes(start, at_).substr(0, kShortMax));
   while (Refill()) {
     start = at_;

@@ -51,6 +51,7 @@ class KeyScanner {
   void PassLineEnd();
   void PassLinesInWindow(const LineStarts& starts);
   std::string_view ReadWord();
+  std::string_view ReadWordOnward(const unsigned char* start);
   bool JoinInWindow(std::string* joined);
 
   InputFile& file_;
