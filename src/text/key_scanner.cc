@@ -125,12 +125,13 @@ std::string_view KeyScanner::ReadWordOnward(const unsigned char* start) {
 // over the window's lines that no key may open after it, with the pointer,
 // the count and the window's end kept where the compiler can hold them. It
 // stops at the start of a line one may open, or where the window holds no
-// whole line end (the callers' slower steps see to that).
-void KeyScanner::PassLinesInWindow(const LineStarts& starts) {
+// whole line end (the callers' slower steps see to that): true at the first.
+bool KeyScanner::PassLinesInWindow(const LineStarts& starts) {
   const unsigned char* p = at_;
   const unsigned char* const end = end_;
   int64_t lines = 0;
   bool in_line = in_line_;
+  bool key_line = false;
   for (;;) {
     if (in_line) {
       const unsigned char* stop = LineStop(p);
@@ -140,28 +141,37 @@ void KeyScanner::PassLinesInWindow(const LineStarts& starts) {
       in_line = false;
     }
     while (p < end && IsBlankByte(*p)) ++p;
-    if (p == end || (starts[*p] && IsWordByte(*p))) break;
+    if (p == end) break;
+    if (starts[*p] && IsWordByte(*p)) {
+      key_line = true;
+      break;
+    }
     in_line = true;
   }
   at_ = p;
   line_ += lines;
   in_line_ = in_line;
+  return key_line;
 }
 
 std::string_view KeyScanner::NextLine(const LineStarts& starts) {
   for (;;) {
-    PassLinesInWindow(starts);
-    if (in_line_ && !PassLine()) return {};
-    in_line_ = true;
-    if (!PassBlanks()) return {};
-    const unsigned char c = *at_;
-    if (HasClass(c, kLineEndByte)) {
-      PassLineEnd();
-      in_line_ = false;
-    } else if (starts[c] && IsWordByte(c)) {
-      word_line_ = line_;
-      return ReadWord();
+    if (!PassLinesInWindow(starts)) {
+      // The window's end stopped it: the steps that move to the next.
+      if (in_line_ && !PassLine()) return {};
+      in_line_ = true;
+      if (!PassBlanks()) return {};
+      const unsigned char c = *at_;
+      if (HasClass(c, kLineEndByte)) {
+        PassLineEnd();
+        in_line_ = false;
+        continue;
+      }
+      if (!starts[c] || !IsWordByte(c)) continue;
     }
+    in_line_ = true;
+    word_line_ = line_;
+    return ReadWord();
   }
 }
 

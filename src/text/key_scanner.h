@@ -49,7 +49,7 @@ class KeyScanner {
   bool PassBlanks();
   bool PassLine();
   void PassLineEnd();
-  void PassLinesInWindow(const LineStarts& starts);
+  bool PassLinesInWindow(const LineStarts& starts);
   std::string_view ReadWord();
   std::string_view ReadWordOnward(const unsigned char* start);
   bool JoinInWindow(std::string* joined);
