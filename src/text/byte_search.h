@@ -119,12 +119,22 @@ inline bool WordsOneBlankApart(const unsigned char* p,
   bool blank_before = false;
 #if defined(__SSE2__)
   const __m128i blank = _mm_set1_epi8(' ');
-  for (; end - p >= 16; p += 16) {
-    const __m128i x = LoadSixteen(p);
+  auto apart = [&](const unsigned char* at) {
+    const __m128i x = LoadSixteen(at);
     const unsigned blanks = Bits(_mm_cmpeq_epi8(x, blank));
-    if ((NotWordBits(x) & ~blanks) != 0) return false;
-    if ((blanks & (blanks << 1 | unsigned{blank_before})) != 0) return false;
+    const bool ok = (NotWordBits(x) & ~blanks) == 0 &&
+                    (blanks & (blanks << 1 | unsigned{blank_before})) == 0;
     blank_before = (blanks >> 15) != 0;
+    return ok;
+  };
+  if (end - p >= 16) {
+    for (; end - p >= 16; p += 16) {
+      if (!apart(p)) return false;
+    }
+    // The last sixteen again: the bytes before the last few were looked at
+    // already, with the byte before each.
+    blank_before = false;
+    return p == end || apart(end - 16);
   }
 #endif
   return OneBlankApart(p, end, blank_before);
