@@ -67,7 +67,7 @@ TEST(ByteSearchTest, BothSearchesAgreeOnRunsOfMixedBytes) {
   std::mt19937 rng(7);
   for (int round = 0; round < 2000; ++round) {
     std::vector<unsigned char> bytes(rng() % 70);
-    const size_t kinds = 2 + rng() % std::size(kBytes);
+    const size_t kinds = 2 + rng() % (std::size(kBytes) - 1);
     for (unsigned char& b : bytes) b = kBytes[rng() % kinds];
     const unsigned char* const begin = bytes.data();
     const unsigned char* const end = begin + bytes.size();
