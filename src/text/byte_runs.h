@@ -81,9 +81,12 @@ const unsigned char* FindMarked(const unsigned char* p,
 }
 
 // True when the bytes, which begin and end with a word's, are words with a
-// single blank between each two: a name as names are written.
-inline bool OneBlankApart(const unsigned char* p, const unsigned char* end) {
-  uint64_t blank_before = 0;  // the byte before these eight was a blank
+// single blank between each two: a name as names are written. blank: the
+// byte before them, when they go on a run already looked at, was a blank.
+inline bool OneBlankApart(const unsigned char* p, const unsigned char* end,
+                          bool blank = false) {
+  // The byte before these eight was a blank.
+  uint64_t blank_before = blank ? kEightHighs >> 56 : 0;
   for (; end - p >= 8; p += 8) {
     uint64_t w = LoadEight(p);
     uint64_t blanks = MarkEqual(w, ' ');
@@ -91,7 +94,7 @@ inline bool OneBlankApart(const unsigned char* p, const unsigned char* end) {
     if ((blanks & (blanks << 8 | blank_before)) != 0) return false;
     blank_before = blanks >> 56;
   }
-  bool blank = blank_before != 0;
+  blank = blank_before != 0;
   for (; p < end; ++p) {
     bool is_blank = *p == ' ';
     if (!is_blank && !IsWordByte(*p)) return false;

@@ -5,6 +5,7 @@
 
 #include "text/byte_classes.h"
 #include "text/byte_runs.h"
+#include "text/byte_search.h"
 
 namespace {
 
@@ -43,38 +44,28 @@ void KeyScanner::TakeWindow() {
       std::memchr(at_, kEndOfFileMark, static_cast<size_t>(end_ - at_));
   marked_ = mark != nullptr;
   if (marked_) end_ = static_cast<const unsigned char*>(mark);
-  cr_ = Find(at_, kCr);
-  lf_ = Find(at_, kLf);
-  const unsigned char* stop = std::min(cr_, lf_);
-  if (first_line_end_ == LineEnd::kUnknown && stop < end_) {
-    first_line_end_ = *stop == kLf ? LineEnd::kLf : LineEnd::kCrLf;
+  if (first_line_end_ == LineEnd::kUnknown) {
+    const unsigned char* stop = LineStop(at_);
+    if (stop < end_) {
+      first_line_end_ = *stop == kLf ? LineEnd::kLf : LineEnd::kCrLf;
+    }
   }
   if (cr_ended_window_ && at_ < end_ && *at_ == kLf) ++at_;
   cr_ended_window_ = false;
 }
 
-// The C library's memchr looks at many bytes at a time, faster than any loop
-// here over a line's bytes.
-const unsigned char* KeyScanner::Find(const unsigned char* p,
-                                      unsigned char c) const {
-  const void* found = std::memchr(p, c, static_cast<size_t>(end_ - p));
-  return found != nullptr ? static_cast<const unsigned char*>(found) : end_;
-}
-
-// The first CR or LF from p on, or end_. A file of CR LF lines looks once
-// for each of its CRs and once for each LF; a file of LF lines looks for a CR
-// once a window.
-const unsigned char* KeyScanner::LineStop(const unsigned char* p) {
-  if (cr_ < p) cr_ = Find(p, kCr);
-  if (lf_ < p) lf_ = Find(p, kLf);
-  return std::min(cr_, lf_);
+// The first CR or LF from p on, or end_: both looked for in one look.
+const unsigned char* KeyScanner::LineStop(const unsigned char* p) const {
+  return FindFirstOf(p, end_, kCr, kLf, kLf);
 }
 
 // Passes over blanks, within the line: false at the end of the data.
 bool KeyScanner::PassBlanks() {
   for (;;) {
-    while (at_ < end_ && IsBlankByte(*at_)) ++at_;
-    if (at_ < end_) return true;
+    const unsigned char* p = at_;
+    while (p < end_ && IsBlankByte(*p)) ++p;
+    at_ = p;
+    if (p < end_) return true;
     if (!Refill()) return false;
   }
 }
@@ -106,12 +97,18 @@ void KeyScanner::PassLineEnd() {
 }
 
 // at_ stands at a word's first byte: the word, as WordReader::Next hands it
-// out, and at_ at the byte after it. One that runs over the window's end is
-// copied.
+// out, and at_ at the byte after it.
 std::string_view KeyScanner::ReadWord() {
   const unsigned char* start = at_;
-  while (at_ < end_ && IsWordByte(*at_)) ++at_;
-  if (at_ < end_ || marked_) return CutWord(Bytes(start, at_), charset_);
+  at_ = FindWordEnd(at_, end_);
+  if (at_ == end_ && !marked_) return ReadWordOnward(start);
+  const std::string_view word = Bytes(start, at_);
+  return word.size() < kShortMax ? word : CutWord(word, charset_);
+}
+
+// The word from start runs to the window's end: it is copied, and read on
+// through the windows after.
+std::string_view KeyScanner::ReadWordOnward(const unsigned char* start) {
   scratch_.assign(Bytes(start, at_).substr(0, kShortMax));
   while (Refill()) {
     start = at_;
@@ -124,19 +121,57 @@ std::string_view KeyScanner::ReadWord() {
   return CutWord(scratch_, charset_);
 }
 
+// Passes over the rest of the line at_ stands in, if it stands in one, and
+// over the window's lines that no key may open after it, with the pointer,
+// the count and the window's end kept where the compiler can hold them. It
+// stops at the start of a line one may open, or where the window holds no
+// whole line end (the callers' slower steps see to that): true at the first.
+bool KeyScanner::PassLinesInWindow(const LineStarts& starts) {
+  const unsigned char* p = at_;
+  const unsigned char* const end = end_;
+  int64_t lines = 0;
+  bool in_line = in_line_;
+  bool key_line = false;
+  for (;;) {
+    if (in_line) {
+      const unsigned char* stop = LineStop(p);
+      if (end - stop < 2) break;
+      ++lines;
+      p = stop + (stop[0] == kCr && stop[1] == kLf ? 2 : 1);
+      in_line = false;
+    }
+    while (p < end && IsBlankByte(*p)) ++p;
+    if (p == end) break;
+    if (starts[*p] && IsWordByte(*p)) {
+      key_line = true;
+      break;
+    }
+    in_line = true;
+  }
+  at_ = p;
+  line_ += lines;
+  in_line_ = in_line;
+  return key_line;
+}
+
 std::string_view KeyScanner::NextLine(const LineStarts& starts) {
   for (;;) {
-    if (in_line_ && !PassLine()) return {};
-    in_line_ = true;
-    if (!PassBlanks()) return {};
-    const unsigned char c = *at_;
-    if (HasClass(c, kLineEndByte)) {
-      PassLineEnd();
-      in_line_ = false;
-    } else if (starts[c] && IsWordByte(c)) {
-      word_line_ = line_;
-      return ReadWord();
+    if (!PassLinesInWindow(starts)) {
+      // The window's end stopped it: the steps that move to the next.
+      if (in_line_ && !PassLine()) return {};
+      in_line_ = true;
+      if (!PassBlanks()) return {};
+      const unsigned char c = *at_;
+      if (HasClass(c, kLineEndByte)) {
+        PassLineEnd();
+        in_line_ = false;
+        continue;
+      }
+      if (!starts[c] || !IsWordByte(c)) continue;
     }
+    in_line_ = true;
+    word_line_ = line_;
+    return ReadWord();
   }
 }
 
@@ -151,10 +186,10 @@ namespace {
 void JoinWords(const unsigned char* p, const unsigned char* stop,
                std::string* joined) {
   // Most often they are written so already, a name between quotes.
-  while (p < stop && !IsWordByte(*p)) ++p;
+  p = FindWordByte(p, stop);
   const unsigned char* last = stop;
   while (last > p && !IsWordByte(last[-1])) --last;
-  if (OneBlankApart(p, last)) {
+  if (WordsOneBlankApart(p, last)) {
     joined->assign(Bytes(p, last));
     return;
   }
@@ -173,11 +208,9 @@ void JoinWords(const unsigned char* p, const unsigned char* stop,
 // is shorter than the cap: joined, its words take no more bytes than it, so
 // nothing needs cutting. False, with nothing read, when it is not so.
 bool KeyScanner::JoinInWindow(std::string* joined) {
-  const unsigned char* stop = LineStop(at_);
+  // A remark ends the line's words as its end does.
+  const unsigned char* stop = FindFirstOf(at_, end_, kCr, kLf, kRemarkOpener);
   if (stop == end_ && !marked_) return false;
-  const void* remark =
-      std::memchr(at_, kRemarkOpener, static_cast<size_t>(stop - at_));
-  if (remark != nullptr) stop = static_cast<const unsigned char*>(remark);
   if (static_cast<size_t>(stop - at_) >= kShortMax) return false;
   JoinWords(at_, stop, joined);
   at_ = stop;

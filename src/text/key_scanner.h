@@ -45,12 +45,13 @@ class KeyScanner {
  private:
   bool Refill();
   void TakeWindow();
-  const unsigned char* Find(const unsigned char* p, unsigned char c) const;
-  const unsigned char* LineStop(const unsigned char* p);
+  const unsigned char* LineStop(const unsigned char* p) const;
   bool PassBlanks();
   bool PassLine();
   void PassLineEnd();
+  bool PassLinesInWindow(const LineStarts& starts);
   std::string_view ReadWord();
+  std::string_view ReadWordOnward(const unsigned char* start);
   bool JoinInWindow(std::string* joined);
 
   InputFile& file_;
@@ -60,10 +61,6 @@ class KeyScanner {
   const unsigned char* at_ = nullptr;
   const unsigned char* end_ = nullptr;
   bool marked_ = false;
-  // The first CR and LF at or after where each was last looked for, or end_:
-  // each byte is looked for once, not once for every line.
-  const unsigned char* cr_ = nullptr;
-  const unsigned char* lf_ = nullptr;
   // at_ stands inside a line, past the start of its first word.
   bool in_line_ = false;
   // The last window ended with a CR: an LF that opens the next one ends no
