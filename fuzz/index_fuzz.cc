@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   how.by_tag = (how_byte & 4) != 0 && &layout == &kMaximusLayout;
   how.name_max = (how_byte & 8) != 0 ? 5 : layout.name_max;
   how.charset = (how_byte & 16) != 0 ? Charset::kUtf8 : Charset::kCp866;
-  const bool bom = size >= 4 && data[1] == 0xEF && data[2] == 0xBB &&
-                   data[3] == 0xBF;
+  const bool bom =
+      size >= 4 && data[1] == 0xEF && data[2] == 0xBB && data[3] == 0xBF;
   for (size_t window : {1, 2, 3, 5, 8, 13, 64, 4096}) {
     // A byte-order mark must fit in the first window.
     if (bom && window < 3) continue;
